@@ -1,0 +1,1 @@
+// Headless backend: drives the engine layer without a window.

@@ -1,0 +1,5 @@
+#include <string>
+namespace plat {
+class SceneObject;
+std::string LogContextName(const SceneObject*) { return "object"; }
+}  // namespace plat
