@@ -6,7 +6,7 @@
 namespace plat {
 
 // Defined with the scene objects; gives the name shown as a log line's context.
-std::string LogContextName(const SceneObject* obj);
+std::string LogContextName(ObjId obj);
 
 namespace {
 Log::Sink g_sink;
@@ -22,7 +22,7 @@ const char* LevelName(LogLevel l) {
 }
 }  // namespace
 
-void Log::Write(LogLevel level, std::string_view text, const SceneObject* ctx) {
+void Log::Write(LogLevel level, std::string_view text, ObjId ctx) {
   LogLine line{level, std::string(text), ctx ? LogContextName(ctx) : std::string()};
   if (!g_quiet) {
     if (line.context.empty())
@@ -34,9 +34,9 @@ void Log::Write(LogLevel level, std::string_view text, const SceneObject* ctx) {
   for (LogCapture* c : g_captures) const_cast<std::vector<LogLine>&>(c->Lines()).push_back(line);
 }
 
-void Log::Message(std::string_view text, const SceneObject* ctx) { Write(LogLevel::Message, text, ctx); }
-void Log::Warning(std::string_view text, const SceneObject* ctx) { Write(LogLevel::Warning, text, ctx); }
-void Log::Error(std::string_view text, const SceneObject* ctx) { Write(LogLevel::Error, text, ctx); }
+void Log::Message(std::string_view text, ObjId ctx) { Write(LogLevel::Message, text, ctx); }
+void Log::Warning(std::string_view text, ObjId ctx) { Write(LogLevel::Warning, text, ctx); }
+void Log::Error(std::string_view text, ObjId ctx) { Write(LogLevel::Error, text, ctx); }
 void Log::SetSink(Sink sink) { g_sink = std::move(sink); }
 void Log::SetQuiet(bool quiet) { g_quiet = quiet; }
 bool Log::Quiet() { return g_quiet; }

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace plat {
+#include "platform/object_id.h"
 
-class SceneObject;
+namespace plat {
 
 enum class LogLevel { Message = 0, Warning = 1, Error = 2 };
 
@@ -21,10 +21,10 @@ struct LogLine {
 
 class Log {
  public:
-  static void Message(std::string_view text, const SceneObject* ctx = nullptr);
-  static void Warning(std::string_view text, const SceneObject* ctx = nullptr);
-  static void Error(std::string_view text, const SceneObject* ctx = nullptr);
-  static void Write(LogLevel level, std::string_view text, const SceneObject* ctx = nullptr);
+  static void Message(std::string_view text, ObjId ctx = {});
+  static void Warning(std::string_view text, ObjId ctx = {});
+  static void Error(std::string_view text, ObjId ctx = {});
+  static void Write(LogLevel level, std::string_view text, ObjId ctx = {});
 
   // Lines go to stderr unless quiet; a sink, when set, receives every line as well.
   using Sink = std::function<void(const LogLine&)>;

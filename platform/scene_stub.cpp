@@ -1,5 +1,0 @@
-#include <string>
-namespace plat {
-class SceneObject;
-std::string LogContextName(const SceneObject*) { return "object"; }
-}  // namespace plat
