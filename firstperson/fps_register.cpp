@@ -1,0 +1,5 @@
+#include "firstperson/fps_weapon.h"
+
+namespace orvan {
+ORV_REGISTER_COMPONENT(FPSWeapon);
+}  // namespace orvan
