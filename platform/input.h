@@ -104,6 +104,7 @@ class InputState {
   void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 
   // --- Reading ---
+  // Frames begun so far minus one: 0 during the first frame, -1 before it. Scripts count the same way.
   int frame() const { return frame_; }
   int touchCount() const { return touchCount_; }
   // The i-th current touch, in the order they began; an empty touch (finger id -1) outside range.
@@ -150,7 +151,7 @@ class InputState {
   bool touchEmulatesMouse_ = true;
   float mouseSensitivity_ = 0.1f;
   bool cursorVisible_ = true;
-  int frame_ = 0;
+  int frame_ = -1;
   float dt_ = 0;
 
   std::array<Touch, kMaxTouches> touches_{};
@@ -227,7 +228,8 @@ class InputScript {
   class Builder {
    public:
     Builder(InputScript& script, int frame) : script_(script), frame_(frame) {}
-    int frame() const { return frame_; }
+    // Frames begun so far minus one: 0 during the first frame, -1 before it. Scripts count the same way.
+  int frame() const { return frame_; }
     Builder& Then(int frames) { frame_ += frames; return *this; }  // later frames from here on
     // Finger down now, up at the next frame.
     Builder& Tap(Vec2 pos, int finger = 0);

@@ -371,7 +371,8 @@ std::vector<std::string> Replay(const InputScript& script, int frames) {
   std::vector<std::string> out;
   for (int f = 0; f < frames; ++f) {
     s.BeginFrame(kDt);
-    script.ApplyFrame(f, s);
+    EXPECT_EQ(s.frame(), f);
+    script.ApplyFrame(s.frame(), s);
     std::string line = Touches(s);
     if (s.touchCount() > 0) line += fmt::format(" @{},{}", s.GetTouch(0).position.x, s.GetTouch(0).position.y);
     if (s.GetKeyDown(Key::Escape)) line += " Esc-down";
