@@ -1,0 +1,288 @@
+// Player input as plain data: touches, mouse, keys, named axes and the pointer-over-interface
+// flags. A backend feeds an InputState once per frame (BeginFrame, then the frame's events); the
+// game reads it through the class-wide Input calls. InputScript replays input by frame number
+// for the headless backend, built in code or loaded from JSON.
+//
+// Screen positions are pixels with the origin at the bottom-left corner, y up, on a virtual
+// 1280x720 screen unless the backend sets another size.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/math.h"
+
+namespace plat {
+
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+
+struct Touch {
+  int fingerId = -1;
+  TouchPhase phase = TouchPhase::Canceled;
+  Vec2 position;       // screen pixels
+  Vec2 deltaPosition;  // movement since the previous frame
+};
+
+// Key codes: printable keys use their ASCII code (letters upper case), the others start at 256.
+// Any code in [1, kKeyCount) is a valid key, so a backend can pass keys without a name here.
+enum class Key : int16_t {
+  None = 0,
+  Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = 32,
+  Alpha0 = '0', Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+  A = 'A', B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Delete = 127,
+  Up = 256, Down, Left, Right, Insert, Home, End, PageUp, PageDown,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+};
+constexpr int kKeyCount = 512;
+// "Escape", "R", "Space", "Up", "Alpha1", "F5", ...; "" for a code without a name.
+std::string_view KeyName(Key k);
+// The inverse of KeyName, ignoring case; nothing for an unknown name.
+std::optional<Key> KeyFromName(std::string_view name);
+
+// Mouse buttons: 0 left, 1 right, 2 middle, 3 and 4 the side buttons.
+constexpr int kMouseButtonCount = 5;
+
+// The whole input of one frame. Per-frame edges (a key or button went down or up, a touch
+// began or ended) last from the event until the next BeginFrame.
+class InputState {
+ public:
+  static constexpr int kMaxTouches = 10;
+  static constexpr int kMaxAxes = 16;
+  // One wheel notch reads as 0.1 on "Mouse ScrollWheel"; a pixel of mouse travel as 0.1 on
+  // "Mouse X" / "Mouse Y" (SetMouseSensitivity changes the latter).
+  static constexpr float kScrollPerNotch = 0.1f;
+  // "Horizontal" and "Vertical" follow their keys at this rate per second (and fall back to 0
+  // at the same rate), so key panning starts and stops smoothly; GetAxisRaw is the instant value.
+  static constexpr float kAxisKeyRate = 3.0f;
+
+  InputState();
+  // Everything released, no touches, no edges; settings (screen size, emulation) kept.
+  void Reset();
+
+  // Settings.
+  void SetScreenSize(int width, int height);
+  int screenWidth() const { return screenW_; }
+  int screenHeight() const { return screenH_; }
+  // A window pixel (top-left origin, y down, window of the given size) on the virtual screen.
+  Vec2 WindowToScreen(Vec2 windowPixel, Vec2 windowSize) const;
+  // While on (default), the first finger down also acts as the left mouse button at its position,
+  // so a one-finger tap reads as a click.
+  void SetTouchEmulatesMouse(bool on) { touchEmulatesMouse_ = on; }
+  void SetMouseSensitivity(float axisPerPixel) { mouseSensitivity_ = axisPerPixel; }
+
+  // --- Feeding (backends, scripts) ---
+  // Starts a frame of length dt (real seconds): drops touches that ended or were cancelled,
+  // turns began/moved touches stationary, clears the pressed/released edges, the mouse travel
+  // and the wheel, then replays events that were held back from the previous frame.
+  void BeginFrame(float dt);
+  void TouchDown(int fingerId, Vec2 pos);
+  void TouchMove(int fingerId, Vec2 pos);
+  void TouchUp(int fingerId, Vec2 pos);
+  void TouchCancel(int fingerId);
+  void CancelAllTouches();
+  void MouseMove(Vec2 pos);
+  // Relative travel with no position (the pointer is hidden and held in place).
+  void MouseMotion(Vec2 delta);
+  void MouseButton(int button, bool down);
+  void SetKey(Key key, bool down);
+  // An analog value (game controller stick, ...) held until changed. "Horizontal" and
+  // "Vertical" add it to their keys; "Mouse X", "Mouse Y" and "Mouse ScrollWheel" add it to this
+  // frame's value only; any other name is a new axis that reads this value.
+  void Axis(std::string_view name, float value);
+  void Scroll(float notches);  // positive: wheel turned away from the player
+  // Set by the interface layer: pointer -1 is the mouse, 0 and up a finger id.
+  void SetPointerOverUI(int pointerId, bool over);
+  void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+
+  // --- Reading ---
+  // Frames begun so far minus one: 0 during the first frame, -1 before it. Scripts count the same way.
+  int frame() const { return frame_; }
+  int touchCount() const { return touchCount_; }
+  // The i-th current touch, in the order they began; an empty touch (finger id -1) outside range.
+  const Touch& GetTouch(int i) const;
+  const Touch* FindTouch(int fingerId) const;
+  Vec3 mousePosition() const { return {mousePos_.x, mousePos_.y, 0}; }
+  bool GetMouseButton(int button) const;
+  bool GetMouseButtonDown(int button) const;
+  bool GetMouseButtonUp(int button) const;
+  bool GetKey(Key k) const;
+  bool GetKeyDown(Key k) const;
+  bool GetKeyUp(Key k) const;
+  // Axes: "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Horizontal", "Vertical" and any name
+  // given to Axis(). An unknown name reads 0 (and is reported once).
+  float GetAxis(std::string_view name) const;
+  float GetAxisRaw(std::string_view name) const;
+  // An axis used as a button: one of its keys is held or its analog value is not 0.
+  bool GetButton(std::string_view name) const;
+  bool IsPointerOverUI(int pointerId = -1) const;
+  bool cursorVisible() const { return cursorVisible_; }
+
+ private:
+  enum class Deferred : uint8_t { Down, Move, Up, Cancel };
+  struct Held {
+    Deferred kind;
+    int fingerId;
+    Vec2 pos;
+  };
+  struct AxisSlot {
+    std::string name;
+    float analog = 0;    // held value from Axis()
+    float smoothed = 0;  // key-driven axes: the value at the end of the previous frame
+  };
+  int FindSlot(int fingerId) const;
+  bool HasHeldBack(int fingerId) const;
+  bool HoldBack(Deferred kind, int fingerId, Vec2 pos);
+  void EndTouch(int fingerId, Vec2 pos, TouchPhase phase, bool hasPos);
+  void MoveMouseTo(Vec2 pos);
+  const AxisSlot* FindAxis(std::string_view name) const;
+  float KeyAxisRaw(int which) const;  // 0 Horizontal, 1 Vertical
+  float Smooth(float from, float target) const;
+
+  int screenW_ = 1280, screenH_ = 720;
+  bool touchEmulatesMouse_ = true;
+  float mouseSensitivity_ = 0.1f;
+  bool cursorVisible_ = true;
+  int frame_ = -1;
+  float dt_ = 0;
+
+  std::array<Touch, kMaxTouches> touches_{};
+  std::array<bool, kMaxTouches> touchOverUI_{};
+  int touchCount_ = 0;
+  std::array<Held, 2 * kMaxTouches> held_{};
+  int heldCount_ = 0;
+  int mouseFinger_ = -1;  // finger acting as the left button, -1 none
+
+  std::bitset<kKeyCount> keyHeld_, keyDown_, keyUp_;
+  std::array<bool, kMouseButtonCount> buttonHeld_{}, buttonDown_{}, buttonUp_{};
+  Vec2 mousePos_;
+  bool mouseKnown_ = false;
+  bool mouseOverUI_ = false;
+  Vec2 mouseTravel_;   // pixels this frame
+  Vec2 mouseAxisAdd_;  // axis units this frame, from Axis("Mouse X"/"Mouse Y")
+  float scroll_ = 0;   // axis units this frame
+
+  std::vector<AxisSlot> axes_;  // [0] Horizontal, [1] Vertical, then the backend's own
+  mutable std::vector<std::string> reportedUnknown_;
+};
+
+// Class-wide access for the game; reads the active InputState, which the backend feeds.
+class Input {
+ public:
+  static InputState& State();
+  // Makes `state` the active one (tests); nullptr returns to the built-in state.
+  static void SetState(InputState* state);
+
+  static int touchCount() { return State().touchCount(); }
+  static const Touch& GetTouch(int i) { return State().GetTouch(i); }
+  static Vec3 mousePosition() { return State().mousePosition(); }
+  static bool GetMouseButton(int b) { return State().GetMouseButton(b); }
+  static bool GetMouseButtonDown(int b) { return State().GetMouseButtonDown(b); }
+  static bool GetMouseButtonUp(int b) { return State().GetMouseButtonUp(b); }
+  static bool GetKey(Key k) { return State().GetKey(k); }
+  static bool GetKeyDown(Key k) { return State().GetKeyDown(k); }
+  static bool GetKeyUp(Key k) { return State().GetKeyUp(k); }
+  static float GetAxis(std::string_view name) { return State().GetAxis(name); }
+  static float GetAxisRaw(std::string_view name) { return State().GetAxisRaw(name); }
+  static bool GetButton(std::string_view name) { return State().GetButton(name); }
+  static bool IsPointerOverUI(int pointerId = -1) { return State().IsPointerOverUI(pointerId); }
+  static void SetPointerOverUI(int pointerId, bool over) { State().SetPointerOverUI(pointerId, over); }
+  static bool cursorVisible() { return State().cursorVisible(); }
+  static void SetCursorVisible(bool visible) { State().SetCursorVisible(visible); }
+  static int screenWidth() { return State().screenWidth(); }
+  static int screenHeight() { return State().screenHeight(); }
+};
+
+// One fed event, as a script stores it.
+struct InputEvent {
+  enum class Type : uint8_t { TouchDown, TouchMove, TouchUp, TouchCancel, MouseMove, MouseMotion, MouseButton, Key, Axis, Scroll };
+  Type type = Type::MouseMove;
+  int id = 0;        // finger id (touches) or button (MouseButton)
+  Vec2 pos;          // position, or travel for MouseMotion
+  Key key = Key::None;
+  bool down = false;  // MouseButton, Key
+  float value = 0;    // Axis value, Scroll notches
+  std::string axis;   // Axis name
+
+  void ApplyTo(InputState& state) const;
+};
+
+// Input by frame number. The headless backend calls ApplyFrame(n) right after BeginFrame of
+// frame n; events of one frame are applied in the order they were added.
+class InputScript {
+ public:
+  struct Entry {
+    int frame;
+    InputEvent event;
+  };
+
+  // Adds events starting at one frame: script.At(10).Tap({640, 360}).Then(5).Press(Key::Escape).
+  class Builder {
+   public:
+    Builder(InputScript& script, int frame) : script_(script), frame_(frame) {}
+    // Frames begun so far minus one: 0 during the first frame, -1 before it. Scripts count the same way.
+  int frame() const { return frame_; }
+    Builder& Then(int frames) { frame_ += frames; return *this; }  // later frames from here on
+    // Finger down now, up at the next frame.
+    Builder& Tap(Vec2 pos, int finger = 0);
+    // Finger down at `from` now; moves a step along the line on each of the next `frames`
+    // frames, reaching `to` on the last; lifted the frame after.
+    Builder& Drag(Vec2 from, Vec2 to, int frames, int finger = 0);
+    // Key down now, up `frames` frames later.
+    Builder& Press(Key key, int frames = 1);
+    // Mouse moved to pos and the button pressed now, released at the next frame.
+    Builder& Click(Vec2 pos, int button = 0);
+    // As Drag, with the mouse and a held button.
+    Builder& MouseDrag(Vec2 from, Vec2 to, int frames, int button = 0);
+    Builder& TouchDown(Vec2 pos, int finger = 0);
+    Builder& TouchMove(Vec2 pos, int finger = 0);
+    Builder& TouchUp(Vec2 pos, int finger = 0);
+    Builder& TouchCancel(int finger = 0);
+    Builder& MouseMove(Vec2 pos);
+    Builder& MouseMotion(Vec2 delta);
+    Builder& MouseButton(int button, bool down);
+    Builder& KeyDown(Key key);
+    Builder& KeyUp(Key key);
+    Builder& Axis(std::string_view name, float value);
+    Builder& Scroll(float notches);
+
+   private:
+    Builder& Add(int frame, InputEvent e);
+    InputScript& script_;
+    int frame_;
+  };
+
+  Builder At(int frame) { return Builder(*this, frame); }
+  void Add(int frame, InputEvent e);
+  // Applies the events of `frame` (none: nothing happens). Allocates nothing.
+  void ApplyFrame(int frame, InputState& state) const;
+  const std::vector<Entry>& Entries() const { return entries_; }  // sorted by frame
+  bool empty() const { return entries_.empty(); }
+  int LastFrame() const { return entries_.empty() ? -1 : entries_.back().frame; }
+
+  // JSON: {"events": [{"frame": 3, "type": "tap", "pos": [640, 360]}, ...]} or the bare list.
+  // Types: touchDown touchMove touchUp touchCancel (finger, pos), mouseMove (pos), mouseMotion
+  // (delta [x, y]), mouseButton (button, down), key (key, down), axis (name, value), scroll
+  // (delta), and the helpers tap (pos, finger), drag and mouseDrag (from, to, frames, finger or
+  // button), press (key, frames), click (pos, button). Keys by name ("Escape") or code (27).
+  // ToJson writes the plain events, one per entry.
+  nlohmann::json ToJson() const;
+  // Every problem is reported as "<source>: events[i]: problem"; any problem means no script.
+  // Without `errors` the problems go to the log as errors.
+  static std::optional<InputScript> FromJson(const nlohmann::json& j, std::string_view source,
+                                             std::vector<std::string>* errors = nullptr);
+  static std::optional<InputScript> Load(const std::string& file, std::vector<std::string>* errors = nullptr);
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+}  // namespace plat
