@@ -1,5 +1,6 @@
 #include "platform/physics_shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,11 +51,17 @@ bool CylinderEntry(Vec3 o, Vec3 d, Vec3 p, Vec3 q, float r, float& tOut) {
   return true;
 }
 
-// Point p assumed in the triangle's plane; inclusive of the edges.
+// Point p assumed in the triangle's plane (n its unit normal). Points on an edge count, with a
+// tolerance of a few float steps at p's magnitude, so that a ray through a vertex or along the
+// edge two triangles share is not lost to rounding between them.
 bool InTriangle(const Tri& tr, Vec3 n, Vec3 p) {
-  if (Dot(Cross(tr.b - tr.a, p - tr.a), n) < 0.0f) return false;
-  if (Dot(Cross(tr.c - tr.b, p - tr.b), n) < 0.0f) return false;
-  if (Dot(Cross(tr.a - tr.c, p - tr.c), n) < 0.0f) return false;
+  float tol = 2e-6f * (1.0f + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}));
+  const Vec3 v[3] = {tr.a, tr.b, tr.c};
+  for (int i = 0; i < 3; ++i) {
+    Vec3 e = v[(i + 1) % 3] - v[i];
+    // |e| times the signed distance of p from the edge's line, inside positive.
+    if (Dot(Cross(e, p - v[i]), n) < -tol * e.Magnitude()) return false;
+  }
   return true;
 }
 
@@ -111,7 +118,12 @@ Vec3 ClosestOnTri(const Tri& t, Vec3 p) {
   return t.a + ab * (vb * denom) + ac * (vc * denom);
 }
 
-bool SphereBox(Vec3 c, float r, const Box& b) { return (ClosestOnBox(b, c) - c).SqrMagnitude() <= r * r; }
+// In the box's frame, so that a point inside measures exactly zero.
+bool SphereBox(Vec3 c, float r, const Box& b) {
+  Vec3 l = b.ToLocal(c);
+  Vec3 cl{std::clamp(l.x, -b.h.x, b.h.x), std::clamp(l.y, -b.h.y, b.h.y), std::clamp(l.z, -b.h.z, b.h.z)};
+  return (l - cl).SqrMagnitude() <= r * r;
+}
 
 bool SphereTri(Vec3 c, float r, const Tri& t) { return (ClosestOnTri(t, c) - c).SqrMagnitude() <= r * r; }
 
@@ -222,7 +234,7 @@ bool CastBox(Vec3 o, Vec3 d, float r, float maxT, const Box& b, Hit& hit) {
     float t;
     if (SphereEntry(lo, ld, c, r, t) && t < best) best = t;
   }
-  if (best > maxT) return false;
+  if (best == kInf || best > maxT) return false;  // no feature hit, or too far
   Vec3 pc = lo + ld * best;
   Vec3 contact{std::clamp(pc.x, -h.x, h.x), std::clamp(pc.y, -h.y, h.y), std::clamp(pc.z, -h.z, h.z)};
   Vec3 n = (pc - contact).Normalized();
@@ -260,7 +272,7 @@ bool CastTri(Vec3 o, Vec3 d, float r, float maxT, const Tri& tr, Hit& hit) {
     if (CylinderEntry(o, d, v[i], v[(i + 1) % 3], r, t) && t < best) best = t;
     if (SphereEntry(o, d, v[i], r, t) && t < best) best = t;
   }
-  if (best > maxT) return false;
+  if (best == kInf || best > maxT) return false;  // no feature hit, or too far
   Vec3 pc = o + d * best;
   Vec3 contact = ClosestOnTri(tr, pc);
   Vec3 nn = (pc - contact).Normalized();
