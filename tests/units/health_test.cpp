@@ -130,10 +130,14 @@ TEST_F(HealthTest, DotsTickAtEachIntervalSideBySideAndKill) {
   EXPECT_FLOAT_EQ(u->HP, 94);
   GameSeconds(3);
   EXPECT_FLOAT_EQ(u->HP, 100 - 15 - 2);
-  Unit* weak = Creep({1, 0, 0}, 4);
+  plat::Ref<Unit> weak = Creep({1, 0, 0}, 4);
+  bool killed = false;
+  Orvan::onUnitDamagedE.Add(this, [&](Unit* x) { killed = killed || (x == weak.get() && x->HP <= 0); });
   weak->ApplyDot(Dot(10, 1, 5));
   GameSeconds(1.05f);
-  EXPECT_TRUE(weak->IsDestroyed());
+  EXPECT_TRUE(killed);
+  EXPECT_TRUE(!weak || weak->IsDestroyed());  // removed once destroyed
+  Orvan::onUnitDamagedE.Remove(this);
 }
 
 TEST_F(HealthTest, EffectsEndWithTheUnitsObject) {
@@ -203,7 +207,7 @@ TEST_F(HealthTest, BuffOfAVanishedGiverLapses) {
   Unit* u = Shooter({0, 0, 0});
   u->Buff(giver->GetBuff(), giver);
   EXPECT_FLOAT_EQ(u->damageBuffMul, 0.4f);
-  plat::Destroy(giver->gameObject());
+  KillObject(giver->gameObject());
   Frames(2);
   EXPECT_FLOAT_EQ(u->damageBuffMul, 0);
 }
@@ -258,7 +262,7 @@ TEST_F(HealthTest, TowerPerksComeThroughTheGettersOfAManager) {
   EXPECT_FLOAT_EQ(tower->currentHPStagger, 5);
   tower->DamageHP(1);
   EXPECT_FLOAT_EQ(tower->currentHPStagger, 10);
-  plat::Destroy(o);
+  KillObject(o);
   Frames(1);
   EXPECT_FALSE(PerkManager::IsOn());
 }

@@ -160,7 +160,7 @@ TEST_F(ShootObjectTest, ShotWithoutTargetGoesStraightBackToThePool) {
   plat::SceneObject tmpl = Template(T::Projectile);
   Unit* src = Src();
   Unit* tgt = Creep({0, 0, 5});
-  plat::Destroy(tgt->gameObject());
+  KillObject(tgt->gameObject());
   Frames(1);
   ShootObject* so = Fire(tmpl, src, nullptr);
   EXPECT_FALSE(so->gameObject().activeSelf());

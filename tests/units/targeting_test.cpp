@@ -34,7 +34,8 @@ TEST_F(TargetingTest, PrioritiesAndTheirTies) {
   };
   // Candidates at distances 5, 3, 3 with HP 50, 20, 80; the third is nearest to the destination.
   for (Case c : {Case{P::Nearest, 1}, Case{P::Weakest, 1}, Case{P::Toughest, 2}, Case{P::First, 2}}) {
-    plat::Engine::Reset();
+    for (Unit* old : plat::FindObjectsOfType<Unit>()) KillObject(old->gameObject());
+    Frames(1);
     Unit* s = Shooter({0, 0, 0}, [&](Unit& u) { u.targetPriority = c.priority; });
     std::vector<Unit*> creeps;
     float dist[] = {5, 3, 3}, hp[] = {50, 20, 80}, fromEnd[] = {9, 7, 2};
@@ -60,7 +61,7 @@ TEST_F(TargetingTest, RandomPicksAmongAllAndAloneAlwaysThatOne) {
   }
   EXPECT_GT(picks, 60);
   EXPECT_LT(picks, 140);
-  plat::Destroy(b->gameObject());
+  KillObject(b->gameObject());
   Frames(1);
   s->target = nullptr;
   s->ScanForTarget();
@@ -95,7 +96,7 @@ TEST_F(TargetingTest, ConePicksAtHalfWidthAndKeepsUpToSixTenths) {
     Unit* outside = Creep(At(5, 31));
     s->ScanForTarget();
     EXPECT_EQ(s->GetTarget(), nullptr);
-    plat::Destroy(outside->gameObject());
+    KillObject(outside->gameObject());
     Frames(1);
     Unit* in = Creep(At(5, 29));
     s->ScanForTarget();
@@ -221,7 +222,7 @@ TEST_F(CycleTest, StunnedUnitHoldsFireAndMissingShootPointsAreReplaced) {
     u.stats[0].damageMin = u.stats[0].damageMax = 1;
     u.shootPoints = {gone};
   });
-  plat::Destroy(gone);
+  KillObject(gone);
   Frames(1);
   Unit* c = Creep({3, 0, 0}, 1000);
   plat::LogCapture cap;

@@ -47,6 +47,7 @@ class UnitTest : public LevelTest {
     DamageTable::Clear();
   }
   void TearDown() override {
+    plat::Physics::Sync();  // see KillObject
     DamageTable::Clear();
     LevelTest::TearDown();
   }
@@ -80,6 +81,12 @@ class UnitTest : public LevelTest {
       u.maskTarget = plat::LayerSet::Of(Orvan::GetLayerCreep()) | plat::LayerSet::Of(Orvan::GetLayerCreepF());
       if (cfg) cfg(u);
     });
+  }
+  // Destroys an object. Moves are synced to physics first: the engine keeps moved objects in a
+  // queue that does not yet forget objects destroyed before the next query.
+  static void KillObject(plat::SceneObject o) {
+    plat::Physics::Sync();
+    plat::Destroy(o);
   }
   // The level controller, for its settings (a test level of its own).
   void LevelWithControl(bool resetTargetAfterShoot) {
