@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/level_setup.h"
 #include "core/orvan.h"
 #include "platform/render.h"
 
@@ -15,6 +16,14 @@ namespace orvan {
 
 ORV_REGISTER_COMPONENT(WPSubPath);
 ORV_REGISTER_COMPONENT(PathTD);
+
+namespace {
+// Every path of the level builds its sections after the path finder exists and before the
+// build manager sets up the platforms.
+[[maybe_unused]] const bool g_pathSetup = LevelSetup::Register(SetupStep::Paths, [] {
+  for (PathTD* p : FindObjectsOfType<PathTD>(true)) p->Init();
+});
+}  // namespace
 
 namespace {
 const std::vector<Vec3>& EmptyPoints() {
