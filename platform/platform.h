@@ -4,7 +4,9 @@
 
 #include "platform/engine.h"
 #include "platform/event.h"
+#include "platform/camera.h"
 #include "platform/fields.h"
+#include "platform/input.h"
 #include "platform/layer_set.h"
 #include "platform/log.h"
 #include "platform/math.h"

@@ -1,0 +1,83 @@
+#include "platform/camera.h"
+
+#include <vector>
+
+#include "platform/input.h"
+
+namespace plat {
+
+ORV_REGISTER_COMPONENT(Camera);
+
+int Screen::width() { return Input::screenWidth(); }
+int Screen::height() { return Input::screenHeight(); }
+
+void Camera::DescribeFields(FieldVisitor& v) {
+  ORV_FIELD(fieldOfView);
+  ORV_FIELD(nearClipPlane);
+  ORV_FIELD(farClipPlane);
+  ORV_FIELD(orthographic);
+  ORV_FIELD(orthographicSize);
+}
+
+Camera* Camera::main() {
+  std::vector<Component*> cams;
+  FindComponents(TypeOf<Camera>(), cams, false);
+  for (Component* c : cams)
+    if (c->enabled() && c->gameObject().tag() == "MainCamera") return static_cast<Camera*>(c);
+  return nullptr;
+}
+
+float Camera::aspect() const {
+  int h = Screen::height();
+  return h > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(h) : 16.0f / 9.0f;
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+  SceneObject o = gameObject();
+  Vec3 local = o.rotation().Inverse() * (world - o.position());
+  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  float nx, ny;
+  if (orthographic) {
+    nx = local.x / (orthographicSize * aspect());
+    ny = local.y / orthographicSize;
+  } else {
+    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    float z = std::fabs(local.z) < 1e-6f ? 1e-6f : local.z;
+    nx = local.x / (z * t * aspect());
+    ny = local.y / (z * t);
+  }
+  return {(nx * 0.5f + 0.5f) * w, (ny * 0.5f + 0.5f) * h, local.z};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+  SceneObject o = gameObject();
+  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  float nx = screen.x / w * 2 - 1, ny = screen.y / h * 2 - 1;
+  Vec3 local;
+  if (orthographic) {
+    local = {nx * orthographicSize * aspect(), ny * orthographicSize, screen.z};
+  } else {
+    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    local = {nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};
+  }
+  return o.TransformPoint(local);
+}
+
+Ray Camera::ScreenPointToRay(Vec3 screen) const {
+  SceneObject o = gameObject();
+  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  float nx = screen.x / w * 2 - 1, ny = screen.y / h * 2 - 1;
+  Quat r = o.rotation();
+  if (orthographic) {
+    Vec3 local{nx * orthographicSize * aspect(), ny * orthographicSize, nearClipPlane};
+    return {o.position() + r * local, r * Vec3::Forward()};
+  }
+  float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+  Vec3 dirLocal = Vec3{nx * t * aspect(), ny * t, 1}.Normalized();
+  Vec3 dir = r * dirLocal;
+  // The ray starts on the near plane, like the view it is drawn from.
+  float along = nearClipPlane / dirLocal.z;
+  return {o.position() + dir * along, dir};
+}
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+// Cameras: the main camera mark, field of view, world-to-screen projection and screen-point
+// rays on the screen the backend reports (a virtual 1280x720 one when headless). Screen
+// coordinates are pixels from the bottom-left corner.
+#pragma once
+
+#include "platform/fields.h"
+#include "platform/scene_object.h"
+
+namespace plat {
+
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;  // normalised
+  Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+class Screen {
+ public:
+  static int width();
+  static int height();
+};
+
+class Camera : public Component {
+  ORV_COMPONENT(Camera, Component)
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+  bool orthographic = false;
+  float orthographicSize = 5;
+  // Blur behind menus: a post effect the renderer draws; kept as data.
+  bool blurEnabled = false;
+  float blurSize = 0;
+
+  void DescribeFields(FieldVisitor& v) override;
+
+  // The first active camera whose object is tagged "MainCamera".
+  static Camera* main();
+  // (x, y) in screen pixels, z the distance in front of the camera along its forward axis.
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+  Vec3 ScreenToWorldPoint(Vec3 screen) const;  // z: distance in front of the camera
+  Ray ScreenPointToRay(Vec3 screen) const;
+  float aspect() const;
+};
+
+}  // namespace plat

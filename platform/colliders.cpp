@@ -1,0 +1,235 @@
+#include "platform/colliders.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace plat {
+
+ORV_REGISTER_COMPONENT(SphereCollider);
+ORV_REGISTER_COMPONENT(BoxCollider);
+ORV_REGISTER_COMPONENT(TerrainCollider);
+
+namespace {
+struct PhysicsState {
+  PhysicsWorld world;
+  std::vector<ObjectNode*> dirty;
+  std::vector<ColliderId> ids;
+  std::vector<RayHit> hits;
+  std::vector<TriggerEvent> events;
+};
+PhysicsState& P() {
+  static PhysicsState* p = [] {
+    auto* s = new PhysicsState();
+    Engine::SetFixedStepHook([] { Physics::Step(); });
+    return s;
+  }();
+  return *p;
+}
+Collider* ColliderOf(uint64_t user) { return reinterpret_cast<Collider*>(static_cast<uintptr_t>(user)); }
+uint64_t UserOf(Collider* c) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c)); }
+float MaxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}); }
+Vec3 Abs(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+
+bool ToHit(const RayHit& h, RaycastHit& out) {
+  if (!P().world.Valid(h.collider)) return false;
+  out.collider = ColliderOf(h.user);
+  out.point = h.point;
+  out.normal = h.normal;
+  out.distance = h.distance;
+  return true;
+}
+}  // namespace
+
+// Called by the transform code when an object with colliders moves.
+void QueuePhysicsSync(ObjectNode* n) { P().dirty.push_back(n); }
+void PhysicsLayerChanged(ObjectNode* n) {
+  for (auto& c : n->components)
+    if (c->Type().IsA(TypeOf<Collider>())) {
+      auto* col = static_cast<Collider*>(c.get());
+      if (col->id()) P().world.SetLayer(col->id(), n->layer);
+    }
+}
+
+void Collider::DescribeFields(FieldVisitor& v) {
+  ORV_FIELD(isTrigger);
+  ORV_FIELD(center);
+}
+
+void Collider::OnEnable() {
+  if (id_) return;
+  id_ = Register();
+  if (id_) node()->colliderCount++;
+}
+
+void Collider::OnDisable() {
+  if (!id_) return;
+  P().world.Remove(id_);
+  id_ = {};
+  if (node()->colliderCount > 0) node()->colliderCount--;
+}
+
+void Collider::SetTrigger(bool trigger) {
+  isTrigger = trigger;
+  if (id_) P().world.SetTrigger(id_, trigger);
+}
+
+void SphereCollider::DescribeFields(FieldVisitor& v) {
+  Collider::DescribeFields(v);
+  ORV_FIELD(radius);
+}
+float SphereCollider::WorldRadius() const { return radius * MaxAbs(gameObject().lossyScale()); }
+ColliderId SphereCollider::Register() {
+  SceneObject o = gameObject();
+  return P().world.AddSphere(UserOf(this), o.layer(), o.TransformPoint(center), WorldRadius(), isTrigger);
+}
+void SphereCollider::SyncShape() {
+  if (id_) P().world.SetSphere(id_, gameObject().TransformPoint(center), WorldRadius());
+}
+void SphereCollider::SetRadius(float r) {
+  radius = r;
+  SyncShape();
+}
+
+void BoxCollider::DescribeFields(FieldVisitor& v) {
+  Collider::DescribeFields(v);
+  ORV_FIELD(size);
+}
+ColliderId BoxCollider::Register() {
+  SceneObject o = gameObject();
+  Vec3 half = Vec3::Scale(Abs(o.lossyScale()), size) * 0.5f;
+  return P().world.AddBox(UserOf(this), o.layer(), o.TransformPoint(center), o.rotation(), half, isTrigger);
+}
+void BoxCollider::SyncShape() {
+  if (!id_) return;
+  SceneObject o = gameObject();
+  Vec3 half = Vec3::Scale(Abs(o.lossyScale()), size) * 0.5f;
+  P().world.SetBox(id_, o.TransformPoint(center), o.rotation(), half);
+}
+
+void TerrainCollider::DescribeFields(FieldVisitor& v) {
+  Collider::DescribeFields(v);
+  ORV_FIELD(samplesX);
+  ORV_FIELD(samplesZ);
+  ORV_FIELD(cellSizeX);
+  ORV_FIELD(cellSizeZ);
+  ORV_FIELD(heights);
+}
+ColliderId TerrainCollider::Register() {
+  SceneObject o = gameObject();
+  if (samplesX < 2 || samplesZ < 2 || static_cast<int>(heights.size()) != samplesX * samplesZ) {
+    Log::Warning("TerrainCollider: needs samplesX * samplesZ heights (at least 2 x 2)", o);
+    return {};
+  }
+  return P().world.AddHeightField(UserOf(this), o.layer(), o.position() + center, samplesX, samplesZ, cellSizeX,
+                                  cellSizeZ, heights);
+}
+void TerrainCollider::SyncShape() {
+  if (id_) P().world.SetHeightFieldOrigin(id_, gameObject().position() + center);
+}
+float TerrainCollider::SampleHeight(Vec3 world, float fallback) const {
+  Vec3 origin = gameObject().position() + center;
+  float fx = (world.x - origin.x) / cellSizeX, fz = (world.z - origin.z) / cellSizeZ;
+  if (samplesX < 2 || samplesZ < 2 || static_cast<int>(heights.size()) != samplesX * samplesZ) return fallback;
+  if (fx < 0 || fz < 0 || fx > samplesX - 1 || fz > samplesZ - 1) return fallback;
+  int ix = std::min(static_cast<int>(fx), samplesX - 2), iz = std::min(static_cast<int>(fz), samplesZ - 2);
+  float u = fx - ix, w = fz - iz;
+  auto H = [&](int x, int z) { return heights[z * samplesX + x]; };
+  float h00 = H(ix, iz), h10 = H(ix + 1, iz), h01 = H(ix, iz + 1), h11 = H(ix + 1, iz + 1);
+  // Two triangles per cell, split along the (0,0)-(1,1) diagonal.
+  float h = (u >= w) ? h00 + (h10 - h00) * u + (h11 - h10) * w : h00 + (h11 - h01) * u + (h01 - h00) * w;
+  return origin.y + h;
+}
+
+PhysicsWorld& Physics::World() {
+  Sync();
+  return P().world;
+}
+
+void Physics::Sync() {
+  PhysicsState& p = P();
+  for (size_t i = 0; i < p.dirty.size(); ++i) {
+    ObjectNode* n = p.dirty[i];
+    if (!n->physicsQueued) continue;
+    n->physicsQueued = false;
+    if (n->destroyed) continue;
+    for (auto& c : n->components)
+      if (c->Type().IsA(TypeOf<Collider>())) static_cast<Collider*>(c.get())->SyncShape();
+  }
+  p.dirty.clear();
+}
+
+bool Physics::Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDistance, LayerSet mask) {
+  RayHit h;
+  if (!World().Raycast(origin, dir, maxDistance, mask, &h, true)) return false;
+  return ToHit(h, hit);
+}
+bool Physics::Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerSet mask) {
+  return World().Raycast(origin, dir, maxDistance, mask, nullptr, true);
+}
+void Physics::RaycastAll(Vec3 origin, Vec3 dir, std::vector<RaycastHit>& out, float maxDistance, LayerSet mask) {
+  out.clear();
+  PhysicsState& p = P();
+  World().RaycastAll(origin, dir, maxDistance, mask, p.hits, true);
+  for (const RayHit& h : p.hits) {
+    RaycastHit r;
+    if (ToHit(h, r)) out.push_back(r);
+  }
+}
+bool Physics::Linecast(Vec3 from, Vec3 to, LayerSet mask, RaycastHit* hit) {
+  RayHit h;
+  if (!World().Linecast(from, to, mask, &h)) return false;
+  if (hit) ToHit(h, *hit);
+  return true;
+}
+bool Physics::SphereCast(Vec3 origin, float radius, Vec3 dir, RaycastHit& hit, float maxDistance, LayerSet mask) {
+  RayHit h;
+  if (!World().SphereCast(origin, radius, dir, maxDistance, mask, &h, true)) return false;
+  return ToHit(h, hit);
+}
+void Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<Collider*>& out) {
+  out.clear();
+  PhysicsState& p = P();
+  World().OverlapSphere(center, radius, mask, p.ids, true);
+  for (ColliderId id : p.ids) out.push_back(ColliderOf(p.world.User(id)));
+}
+std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask) {
+  std::vector<Collider*> out;
+  OverlapSphere(center, radius, mask, out);
+  return out;
+}
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { P().world.IgnoreLayerCollision(a, b, ignore); }
+bool Physics::GetIgnoreLayerCollision(int a, int b) { return P().world.GetIgnoreLayerCollision(a, b); }
+
+void Physics::Step() {
+  PhysicsState& p = P();
+  Sync();
+  p.events.clear();
+  p.world.Step(p.events);
+  for (size_t i = 0; i < p.events.size(); ++i) {
+    TriggerEvent e = p.events[i];
+    // Contacts of colliders that left the world end silently.
+    if (!p.world.Valid(e.a) || !p.world.Valid(e.b)) continue;
+    Collider* a = ColliderOf(e.userA);
+    Collider* b = ColliderOf(e.userB);
+    ObjId ida = a->objectId(), idb = b->objectId();
+    auto notify = [&](Collider* self, ObjId selfId, Collider* other, ObjId otherId) {
+      ObjectNode* n = ResolveNode(selfId);
+      if (!n || !ResolveNode(otherId) || !p.world.Valid(other->id())) return;
+      for (size_t k = 0; k < n->components.size(); ++k) {
+        Component* c = n->components[k].get();
+        if (!c->isActiveAndEnabled()) continue;
+        if (e.kind == TriggerEvent::Enter)
+          c->OnTriggerEnter(*other);
+        else
+          c->OnTriggerExit(*other);
+      }
+    };
+    notify(a, ida, b, idb);
+    notify(b, idb, a, ida);
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,181 @@
+// Collision queries for the game: sphere, oriented-box and height-field colliders on 32 layers,
+// sphere overlaps, rays, line tests, sphere casts and trigger contacts, over a uniform grid.
+// The world knows nothing of scene objects: each collider carries an opaque `user` value that
+// the engine's collider components set and read back from query results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace plat {
+
+constexpr int kLayerCount = 32;
+
+// Bit set of physics layers; bit `1 << layer`.
+struct LayerSet {
+  uint32_t bits = 0;
+
+  // An empty set for a layer outside 0..31.
+  static constexpr LayerSet Of(int layer) {
+    return LayerSet{(layer >= 0 && layer < kLayerCount) ? (1u << layer) : 0u};
+  }
+  static constexpr LayerSet All() { return LayerSet{0xFFFFFFFFu}; }
+  static constexpr LayerSet None() { return LayerSet{0u}; }
+  constexpr bool contains(int layer) const { return (bits & Of(layer).bits) != 0; }
+  constexpr bool empty() const { return bits == 0; }
+  constexpr LayerSet operator|(LayerSet o) const { return LayerSet{bits | o.bits}; }
+  constexpr LayerSet operator&(LayerSet o) const { return LayerSet{bits & o.bits}; }
+  constexpr LayerSet operator~() const { return LayerSet{~bits}; }
+  LayerSet& operator|=(LayerSet o) { bits |= o.bits; return *this; }
+  constexpr bool operator==(const LayerSet&) const = default;
+};
+
+enum class ShapeKind : uint8_t { Sphere, Box, HeightField };
+
+// Handle to a collider. A removed collider's handle stays invalid even when its slot is reused.
+struct ColliderId {
+  uint32_t index = 0;
+  uint32_t gen = 0;  // 0: no collider
+  explicit operator bool() const { return gen != 0; }
+  constexpr bool operator==(const ColliderId&) const = default;
+};
+
+struct RayHit {
+  ColliderId collider;
+  uint64_t user = 0;
+  Vec3 point;       // contact point on the collider's surface
+  Vec3 normal;      // surface normal at the contact, unit length, facing the caster
+  float distance = 0;  // along the normalised direction (for sphere casts: how far the centre moved)
+};
+
+struct TriggerEvent {
+  enum Kind { Enter, Exit } kind = Enter;
+  ColliderId a, b;  // a.index < b.index
+  uint64_t userA = 0, userB = 0;
+};
+
+struct PhysicsConfig {
+  float cellSize = 4.0f;  // grid cell edge in world units (x and z)
+  int gridBits = 6;       // the grid wraps every 2^gridBits cells in x and z (64 x 64 buckets)
+  int bigCells = 64;      // colliders covering more cells than this are tested by every query instead
+                          // (0: all are, which turns the grid off)
+                          // (0: every collider is, which turns the grid off)
+};
+
+// Collision world. Single-threaded; queries are const but reuse internal scratch state, so one
+// world must not be queried from two threads at once.
+//
+// Rules shared by every query:
+// - disabled colliders are never reported; only layers in `mask` are;
+// - overlap results are in ascending collider index order; cast results by distance, ties by
+//   index; the same sequence of calls gives the same results (free slots are reused last-freed
+//   first);
+// - touching counts as overlapping, and a ray or cast that just grazes a shape hits it;
+// - a ray or sphere cast that starts inside (or, for a sphere, already overlapping) a collider
+//   does not report that collider; starting exactly on the surface and moving inwards hits at 0;
+// - a height field is a two-sided surface with no inside: a ray from below hits its underside.
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(PhysicsConfig config = {});
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // Pre-sizes internal storage for `colliders` colliders.
+  void Reserve(size_t colliders);
+
+  // Adding with bad arguments (layer outside 0..31, negative or non-finite sizes) logs an error
+  // and returns an empty id.
+  ColliderId AddSphere(uint64_t user, int layer, Vec3 center, float radius, bool trigger = false);
+  ColliderId AddBox(uint64_t user, int layer, Vec3 center, Quat rotation, Vec3 halfExtents,
+                    bool trigger = false);
+  // Heights are row-major, heights[z * samplesX + x]; the sample (x, z) is at world
+  // (origin.x + x * cellSizeX, origin.y + height, origin.z + z * cellSizeZ). Each cell is split
+  // into two triangles along the diagonal from its (x, z) corner to its (x + 1, z + 1) corner.
+  ColliderId AddHeightField(uint64_t user, int layer, Vec3 origin, int samplesX, int samplesZ,
+                            float cellSizeX, float cellSizeZ, std::vector<float> heights,
+                            bool trigger = false);
+
+  void Remove(ColliderId id);  // ignores an invalid id
+  bool Valid(ColliderId id) const;
+  uint64_t User(ColliderId id) const;   // 0 for an invalid id
+  int Layer(ColliderId id) const;       // -1 for an invalid id
+  ShapeKind Kind(ColliderId id) const;  // Sphere for an invalid id
+  bool Enabled(ColliderId id) const;
+  bool IsTrigger(ColliderId id) const;
+
+  // Setters on an invalid id log a warning and do nothing.
+  void SetEnabled(ColliderId id, bool enabled);
+  void SetLayer(ColliderId id, int layer);
+  void SetTrigger(ColliderId id, bool trigger);
+  void SetUser(ColliderId id, uint64_t user);
+  // Cheap while the collider stays within the same grid cells.
+  void SetSphere(ColliderId id, Vec3 center, float radius);
+  void SetBox(ColliderId id, Vec3 center, Quat rotation, Vec3 halfExtents);
+  void SetHeightFieldOrigin(ColliderId id, Vec3 origin);
+
+  // Every collider touching the sphere (distance to its surface <= radius). Clears `out`.
+  void OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<ColliderId>& out,
+                     bool includeTriggers = true) const;
+  // Nearest hit within maxDistance (may be +inf). `dir` need not be unit length.
+  bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerSet mask, RayHit* hit = nullptr,
+               bool includeTriggers = false) const;
+  // Every collider the ray hits (its nearest hit each), by distance then index. Clears `out`.
+  void RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet mask, std::vector<RayHit>& out,
+                  bool includeTriggers = false) const;
+  // A ray from `from` to `to`, ignoring triggers; false when from == to.
+  bool Linecast(Vec3 from, Vec3 to, LayerSet mask, RayHit* hit = nullptr) const;
+  bool SphereCast(Vec3 origin, float radius, Vec3 dir, float maxDistance, LayerSet mask,
+                  RayHit* hit = nullptr, bool includeTriggers = false) const;
+
+  // Only trigger contacts read this table; queries select layers by their mask.
+  void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  bool GetIgnoreLayerCollision(int a, int b) const;
+
+  // Finds the current trigger contacts (pairs where at least one collider is a trigger, both
+  // are enabled, they overlap and their layer pair is not ignored), compares them with those of
+  // the previous Step and appends Exit events, then Enter events, each in ascending (a, b)
+  // index order. A removed or disabled collider's contacts end at the next Step.
+  void Step(std::vector<TriggerEvent>& events);
+
+  size_t Count() const { return count_; }
+
+  struct Slot;
+  struct Hot;
+  struct Pair {
+    ColliderId a, b;
+    uint64_t userA, userB;
+  };
+
+ private:
+  bool Check(ColliderId id, const char* op) const;
+  ColliderId NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind);
+  void UpdateBounds(uint32_t index);
+  void Link(uint32_t index);
+  void Unlink(uint32_t index);
+  template <class Fn> void ForEachInAabb(Vec3 lo, Vec3 hi, Fn&& fn) const;
+  template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, float& best, Fn&& fn) const;
+  bool Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, LayerSet mask, RayHit* hit,
+            bool includeTriggers, const char* op) const;
+  uint32_t NextStamp() const;
+
+  PhysicsConfig cfg_;
+  float invCell_;
+  uint32_t gridMask_;
+  std::vector<Hot> hot_;  // what the broadphase filter reads, packed
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeList_;
+  std::vector<std::vector<uint32_t>> buckets_;
+  std::vector<uint32_t> big_;  // indices tested by every query
+  mutable std::vector<uint32_t> stamps_;
+  mutable uint32_t stamp_ = 0;
+  Vec3 gridLo_{1, 1, 1}, gridHi_{0, 0, 0};  // grows to cover every collider ever put in the grid
+  uint32_t ignore_[kLayerCount] = {};
+  size_t count_ = 0;
+  std::vector<Pair> pairs_, prevPairs_;
+};
+
+}  // namespace plat
