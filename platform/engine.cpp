@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <new>
 
@@ -41,7 +42,7 @@ struct State {
   StepList lists[3];
   std::vector<std::pair<Component*, ObjId>> pendingStart;
   WaitList frameWaits, fixedWaits, gameWaits, realWaits;
-  std::vector<std::vector<ObjectNode*>> scratch;  // one per nesting depth of activation
+  std::deque<std::vector<ObjectNode*>> scratch;  // one per nesting depth of activation (stable references)
   int scratchDepth = 0;
   // Routine ids: slot index in the low 32 bits, generation in the high 32 bits.
   std::vector<std::pair<RoutinePromise*, uint32_t>> routineSlots = {{nullptr, 1}};
@@ -188,11 +189,15 @@ struct EngineCore {
   }
   // Brings `n` (whose parent is active or absent) and its active descendants up:
   // creation steps of all of them first, then their activation steps.
-  static void ActivateFrom(ObjectNode* n) {
-    bool parentActive = !n->parent || n->parent->activeInHierarchy;
+  static void ActivateFrom(ObjectNode* n) { ActivateMany(&n, 1); }
+  static void ActivateMany(ObjectNode* const* roots, size_t count) {
     auto& nodes = Scratch();
     ++S().scratchDepth;
-    CollectBecomingActive(n, parentActive, nodes);
+    for (size_t r = 0; r < count; ++r) {
+      ObjectNode* n = roots[r];
+      bool parentActive = !n->parent || n->parent->activeInHierarchy;
+      CollectBecomingActive(n, parentActive, nodes);
+    }
     for (size_t i = 0; i < nodes.size(); ++i) {
       ObjectNode* o = nodes[i];
       for (size_t k = 0; k < o->components.size(); ++k) {
@@ -490,6 +495,7 @@ ObjectNode* NewNode(std::string_view name, bool isAsset) {
 Component* AttachComponent(ObjectNode* n, std::unique_ptr<Component> c) { return EngineCore::Attach(n, std::move(c)); }
 
 void Activate(ObjectNode* root) { EngineCore::ActivateFrom(root); }
+void ActivateAll(const std::vector<ObjectNode*>& roots) { EngineCore::ActivateMany(roots.data(), roots.size()); }
 void DestroyNode(ObjectNode* n) { EngineCore::Destroy(n); }
 
 void ForEachNode(const std::function<void(ObjectNode*)>& fn) {

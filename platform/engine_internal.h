@@ -17,6 +17,8 @@ Component* AttachComponent(ObjectNode* n, std::unique_ptr<Component> c);
 // Runs creation and activation steps for a hierarchy that has just been built: every node
 // that is active in hierarchy gets its components' creation steps, then their activation steps.
 void Activate(ObjectNode* root);
+// The same for several hierarchies at once (a whole scene): creation steps of all, then activation.
+void ActivateAll(const std::vector<ObjectNode*>& roots);
 // Copies a hierarchy without running lifecycle steps; references inside it are remapped.
 ObjectNode* CopyHierarchy(ObjectNode* src, bool asAsset);
 void DestroyNode(ObjectNode* n);

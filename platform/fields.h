@@ -41,12 +41,13 @@ struct EnumNames {
   static const EnumInfo* Get() { return nullptr; }
 };
 // ORV_ENUM_NAMES(_TowerType, {"Turret", "AOE", ...}, {0, 1, ...}) at namespace scope of plat users.
+#define ORV_UNPAREN(...) __VA_ARGS__
 #define ORV_ENUM_NAMES(E, NAMES, VALUES)                                    \
   template <>                                                             \
   struct plat::EnumNames<E> {                                             \
     static const ::plat::EnumInfo* Get() {                                \
-      static const char* const n[] = NAMES;                               \
-      static const int v[] = VALUES;                                      \
+      static const char* const n[] = ORV_UNPAREN NAMES;                   \
+      static const int v[] = ORV_UNPAREN VALUES;                          \
       static const ::plat::EnumInfo info{n, v, int(sizeof(v) / sizeof(v[0]))}; \
       return &info;                                                       \
     }                                                                     \

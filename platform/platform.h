@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/event.h"
 #include "platform/camera.h"
+#include "platform/colliders.h"
 #include "platform/fields.h"
 #include "platform/input.h"
 #include "platform/layer_set.h"

@@ -602,7 +602,7 @@ bool LoadSceneText(std::string_view name, const std::string& file, const std::st
   r.activeScene = std::string(name);
   for (ObjectNode* n : roots) MarkScene(n);
   // Creation steps for the whole scene first, then activation, in file order.
-  for (ObjectNode* n : roots) internal::Activate(n);
+  internal::ActivateAll(roots);
   return true;
 }
 

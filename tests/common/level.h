@@ -31,6 +31,10 @@ class LevelTest : public ::testing::Test {
     orvan::ResourceManager::initialValueList.clear();
     plat::Time::SetTimeScale(1);
     plat::Random::Seed(1);
+    // Empty catalogues unless a test provides its own.
+    for (const char* db : {"TowerDB", "AbilityDB", "PerkDB", "FPSWeaponDB", "CreepDB"})
+      plat::Resources::Provide(std::string("DB_Orvan/") + db,
+                               std::string("{\"name\":\"") + db + "\",\"components\":[{\"type\":\"" + db + "\"}]}");
   }
 
   // A resource database with the given default amounts ("Gold", "Gems", ...).

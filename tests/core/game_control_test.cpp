@@ -1,0 +1,145 @@
+// Level set-up order, life, outcome and time scale.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/game_control.h"
+#include "core/level_setup.h"
+#include "core/orvan.h"
+#include "tests/common/level.h"
+#include "units/unit_creep.h"
+
+using namespace orvan;
+
+namespace {
+
+class GameControlTest : public orvtest::LevelTest {
+ protected:
+  void Start(const std::string& fields = "") {
+    ProvideResources({10});
+    std::string gc = "{\"name\":\"GameControl\",\"components\":[{\"type\":\"GameControl\"" +
+                     (fields.empty() ? "" : "," + fields) + "}]}";
+    ASSERT_TRUE(Level({gc}));
+    Frames(1);
+    Orvan::onLifeE.Add(this, [this](int v) { lifeEvents.push_back(v); });
+    Orvan::onGameOverE.Add(this, [this](bool w) { overEvents.push_back(w); });
+    Orvan::onFastForwardE.Add(this, [this](bool f) { ffEvents.push_back(f); });
+  }
+  std::vector<int> lifeEvents;
+  std::vector<bool> overEvents, ffEvents;
+};
+
+std::vector<int> g_order;
+
+TEST_F(GameControlTest, CreationRunsTheSetUpStepsInTheFixedOrder) {
+  static bool registered = [] {
+    // Registered out of order on purpose: only the step decides when it runs.
+    LevelSetup::Register(SetupStep::RangeIndicator, [] { g_order.push_back(10); });
+    LevelSetup::Register(SetupStep::Paths, [] { g_order.push_back(3); });
+    LevelSetup::Register(SetupStep::BuildManager, [] { g_order.push_back(7); });
+    LevelSetup::Register(SetupStep::NodeGenerator, [] { g_order.push_back(1); });
+    LevelSetup::Register(FirstFrameStep::PreBuildTowers, [] { g_order.push_back(100); });
+    return true;
+  }();
+  (void)registered;
+  g_order.clear();
+  Start("\"timeStep\": 0.02");
+  EXPECT_EQ(g_order, (std::vector<int>{1, 3, 7, 10, 100}));
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+  EXPECT_TRUE(GameControl::instance);
+  EXPECT_TRUE(Orvan::init);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(28, 28));
+}
+
+TEST_F(GameControlTest, LifeCapGainAndLoss) {
+  Start("\"capLife\": true, \"playerLifeCap\": 20, \"playerLife\": 25");
+  EXPECT_EQ(GameControl::GetPlayerLife(), 20);  // capped on the first frame
+  GameControl::instance->playerLife = 19;
+  GameControl::GainLife(5);
+  EXPECT_EQ(GameControl::GetPlayerLife(), 20);
+  EXPECT_EQ(lifeEvents, (std::vector<int>{5}));
+
+  SceneObject c = SceneObject::Create("creep");
+  auto* creep = c.AddComponent<UnitCreep>();
+  creep->lifeCost = 3;
+  GameControl::instance->playerLife = 2;
+  GameControl::OnCreepReachDestination(creep);
+  EXPECT_EQ(GameControl::GetPlayerLife(), 0);
+  EXPECT_EQ(lifeEvents.back(), -3);
+  EXPECT_TRUE(GameControl::IsGameOver());
+  EXPECT_FALSE(GameControl::HasPlayerWon());
+  // A creep arriving after the end still costs life but the outcome stands.
+  GameControl::OnCreepReachDestination(creep);
+  GameControl::GameOver(true);
+  EXPECT_EQ(overEvents, (std::vector<bool>{false}));
+  EXPECT_EQ(lifeEvents.size(), 3u);
+}
+
+TEST_F(GameControlTest, NoCapMeansMinusOneAndNoClamp) {
+  Start();
+  EXPECT_EQ(GameControl::GetPlayerLifeCap(), -1);
+  GameControl::GainLife(1000);
+  EXPECT_EQ(GameControl::GetPlayerLife(), 1010);
+}
+
+TEST_F(GameControlTest, RegenerationAccumulatesFractionsInGameTime) {
+  Start("\"enableLifeGen\": true, \"lifeRegenRate\": 0.35");
+  GameSeconds(3.05f);
+  EXPECT_EQ(GameControl::GetPlayerLife(), 11);
+  EXPECT_NEAR(GameControl::instance->lifeRegenTemp, 0.05f, 1e-4f);
+  GameControl::PauseGame();
+  Frames(600);
+  EXPECT_EQ(GameControl::GetPlayerLife(), 11);  // paused: no regeneration
+}
+
+TEST_F(GameControlTest, PauseSwitchesFastForwardOffAndResumeGivesNormalSpeed) {
+  Start("\"ffSpeed\": 3");
+  GameControl::FastForwardOn();
+  EXPECT_FLOAT_EQ(Time::timeScale(), 3);
+  GameControl::PauseGame();
+  EXPECT_EQ(ffEvents, (std::vector<bool>{true, false}));
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0);
+  EXPECT_TRUE(GameControl::IsGamePaused());
+  GameControl::ResumeGame();
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+  EXPECT_FALSE(GameControl::IsFastForwardOn());
+}
+
+TEST_F(GameControlTest, LoadingAnEmptySceneNameOnlyWarns) {
+  Start();
+  LogCapture log;
+  GameControl::LoadNextScene();
+  EXPECT_EQ(log.Count("Trying to load unspecificed scene"), 1);
+  EXPECT_TRUE(GameControl::instance);
+}
+
+TEST_F(GameControlTest, InstanceOfAnUnloadedLevelReadsNone) {
+  Start("\"nextScene\": \"Second\"");
+  Resources::ProvideScene("Second", "{\"objects\":[{\"name\":\"empty\"}]}");
+  GameControl::LoadNextScene();
+  Frames(1);  // the change happens at the end of the frame... or at once between frames
+  EXPECT_FALSE(GameControl::instance);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Second");
+}
+
+TEST_F(GameControlTest, EveryHubEventCanBeRaisedAndObserved) {
+  std::vector<std::string> traced;
+  Orvan::SetTrace([&](std::string_view e, const std::string&) { traced.emplace_back(e); });
+  int hits = 0;
+  auto count = [&](auto&&...) { ++hits; };
+  Orvan::onNewWaveE.Add(this, count);
+  Orvan::onResourceE.Add(this, count);
+  Orvan::onEnableSpawnE.Add(this, count);
+  Orvan::onPerkPointE.Add(this, count);
+  Orvan::OnNewWave(1);
+  Orvan::OnResource({1, -2});
+  Orvan::OnEnableSpawn();
+  Orvan::OnPerkPoint();
+  Orvan::OnFPSSwitchCamera();  // no handler: nothing happens
+  EXPECT_EQ(hits, 4);
+  EXPECT_EQ(traced, (std::vector<std::string>{"onNewWaveE", "onResourceE", "onEnableSpawnE", "onPerkPointE",
+                                              "onFPSSwitchCameraE"}));
+}
+
+}  // namespace
