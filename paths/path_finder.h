@@ -14,7 +14,7 @@ namespace orvan {
 class NodeTD;
 class NodeGraph;
 class PathSearch;
-enum class _PathSmoothing;
+enum class _PathSmoothing;  // paths/path_search.h: Off = 0, On = 1
 
 // Receives the finished route (empty when there is none).
 using SetPathCallbackTD = std::function<void(std::vector<Vec3>)>;
