@@ -118,6 +118,10 @@ void PathFinder::FinishPausedSearchOn(const NodeGraph* graph) {
   FinishSearch();
 }
 
+void PathFinder::FinishPausedSearch(const NodeGraph* graph) {
+  if (PathFinder* pf = instance.get()) pf->FinishPausedSearchOn(graph);
+}
+
 bool PathFinder::IsSearchPausedOn(const NodeGraph* graph) {
   PathFinder* pf = instance.get();
   return pf && pf->searching && pf->search_ && pf->active_.graph == graph &&

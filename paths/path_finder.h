@@ -67,6 +67,8 @@ class PathFinder : public Component {
 
   // Whether a timed search is paused between frames on this grid.
   static bool IsSearchPausedOn(const NodeGraph* graph);
+  // Runs a timed search paused on this grid to its end now and calls its requester back.
+  static void FinishPausedSearch(const NodeGraph* graph);
 
  private:
   void StartSearch(SearchQueue q);

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "core/common.h"
+#include "paths/node_graph.h"
 #include "paths/runtime_box.h"
 #include "paths/sub_path.h"
 
 namespace orvan {
 
-class NodeTD;
-class NodeGraph;
 class PathTD;
 class UnitTower;
 

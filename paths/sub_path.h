@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "core/common.h"
+#include "paths/node_graph.h"
 
 namespace orvan {
 
-class NodeTD;
-class NodeGraph;
 class PathTD;
 class PlatformTD;
 
