@@ -1,0 +1,140 @@
+// Colliders on scene objects: they follow their object, its layer and its active state, and
+// report trigger contacts to the components of both objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/colliders.h"
+#include "platform/engine.h"
+#include "tests/common/world.h"
+
+using namespace plat;
+
+namespace {
+
+std::vector<std::string> g_contacts;
+
+class ContactLog : public Component {
+  ORV_COMPONENT(ContactLog, Component)
+  void OnTriggerEnter(Collider& other) override {
+    g_contacts.push_back(std::string(gameObject().name()) + "+" + std::string(other.gameObject().name()));
+  }
+  void OnTriggerExit(Collider& other) override {
+    g_contacts.push_back(std::string(gameObject().name()) + "-" + std::string(other.gameObject().name()));
+  }
+};
+
+class CollidersTest : public orvtest::WorldTest {
+ protected:
+  SceneObject Sphere(const char* name, Vec3 pos, float r, int layer, SceneObject parent = {}) {
+    SceneObject o = SceneObject::Create(name, parent);
+    o.SetLayer(layer);
+    o.SetPosition(pos);
+    o.AddComponent<SphereCollider>()->SetRadius(r);
+    return o;
+  }
+  std::vector<std::string> Hits(Vec3 c, float r, LayerSet mask) {
+    std::vector<std::string> names;
+    for (Collider* col : Physics::OverlapSphere(c, r, mask)) names.emplace_back(col->gameObject().name());
+    return names;
+  }
+};
+
+TEST_F(CollidersTest, CollidersFollowMovesLayersAndActivation) {
+  SceneObject root = SceneObject::Create("root");
+  SceneObject a = Sphere("a", {0, 0, 0}, 0.5f, 31, root);
+  Sphere("b", {10, 0, 0}, 0.5f, 29);
+  EXPECT_EQ(Hits({0, 0, 0}, 1, LayerSet::Of(31)), (std::vector<std::string>{"a"}));
+  EXPECT_TRUE(Hits({0, 0, 0}, 1, LayerSet::Of(29)).empty());
+
+  root.SetPosition({10, 0, 0});  // the child's collider moves with its parent
+  EXPECT_TRUE(Hits({0, 0, 0}, 1, LayerSet::All()).empty());
+  EXPECT_EQ(Hits({10, 0, 0}, 1, LayerSet::Of(31)), (std::vector<std::string>{"a"}));
+
+  a.SetLayer(30);
+  EXPECT_TRUE(Hits({10, 0, 0}, 1, LayerSet::Of(31)).empty());
+  EXPECT_EQ(Hits({10, 0, 0}, 1, LayerSet::Of(30)), (std::vector<std::string>{"a"}));
+
+  root.SetActive(false);
+  EXPECT_EQ(Hits({10, 0, 0}, 1, LayerSet::All()), (std::vector<std::string>{"b"}));
+  root.SetActive(true);
+  root.SetLocalScale({4, 4, 4});  // radius grows with scale: 0.5 * 4
+  EXPECT_EQ(Hits({10, 0, 2.05f}, 0.1f, LayerSet::Of(30)).size(), 1u);
+  EXPECT_EQ(Hits({10, 0, 2.2f}, 0.1f, LayerSet::Of(30)).size(), 0u);
+  Destroy(root);
+  EXPECT_EQ(Hits({10, 0, 0}, 1, LayerSet::All()), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(CollidersTest, RaysFromTheMainCameraHitBoxesAndTerrain) {
+  SceneObject cam = SceneObject::Create("cam");
+  cam.SetTag("MainCamera");
+  cam.AddComponent<Camera>();
+  cam.SetPosition({0, 20, 0});
+  cam.SetRotation(Quat::Euler(90, 0, 0));  // looking straight down
+  ASSERT_EQ(Camera::main(), cam.GetComponent<Camera>());
+
+  SceneObject ground = SceneObject::Create("ground");
+  ground.SetLayer(26);
+  ground.SetPosition({-10, 0, -10});
+  auto* t = ground.AddComponent<TerrainCollider>();
+  (void)t;
+  ground.SetActive(false);
+  auto* tc = ground.GetComponent<TerrainCollider>();
+  tc->samplesX = tc->samplesZ = 3;
+  tc->cellSizeX = tc->cellSizeZ = 10;
+  tc->heights = {0, 0, 0, 0, 2, 0, 0, 0, 0};
+  ground.SetActive(true);
+
+  SceneObject box = SceneObject::Create("box");
+  box.SetLayer(29);
+  box.SetPosition({5, 1, 5});
+  box.AddComponent<BoxCollider>();
+
+  // The screen centre looks at (0, ?, 0): the terrain peak of height 2 is there.
+  Ray centre = Camera::main()->ScreenPointToRay({640, 360, 0});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(centre, hit, Physics::kInfinity, LayerSet::Of(26)));
+  EXPECT_NEAR(hit.point.y, 2, 1e-3f);
+  EXPECT_EQ(hit.gameObject(), ground);
+  EXPECT_NEAR(tc->SampleHeight({0, 0, 0}), 2, 1e-4f);
+
+  Vec3 s = Camera::main()->WorldToScreenPoint({5, 1, 5});
+  ASSERT_TRUE(Physics::Raycast(Camera::main()->ScreenPointToRay(s), hit, Physics::kInfinity, LayerSet::Of(29)));
+  EXPECT_EQ(hit.gameObject(), box);
+  EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f);
+  EXPECT_FALSE(Physics::Raycast(Camera::main()->ScreenPointToRay(s), hit, Physics::kInfinity, LayerSet::Of(31)));
+}
+
+TEST_F(CollidersTest, TriggerContactsReachBothObjectsOnFixedSteps) {
+  g_contacts.clear();
+  SceneObject shot = Sphere("shot", {0, 0, 0}, 0.5f, 28);
+  shot.GetComponent<SphereCollider>()->SetTrigger(true);
+  shot.AddComponent<ContactLog>();
+  SceneObject creep = Sphere("creep", {5, 0, 0}, 0.5f, 31);
+  creep.AddComponent<ContactLog>();
+  Frames(2);
+  EXPECT_TRUE(g_contacts.empty());
+  shot.SetPosition({4.5f, 0, 0});
+  Frames(2);
+  std::sort(g_contacts.begin(), g_contacts.end());
+  EXPECT_EQ(g_contacts, (std::vector<std::string>{"creep+shot", "shot+creep"}));
+  g_contacts.clear();
+  shot.SetPosition({0, 0, 0});
+  Frames(2);
+  std::sort(g_contacts.begin(), g_contacts.end());
+  EXPECT_EQ(g_contacts, (std::vector<std::string>{"creep-shot", "shot-creep"}));
+  g_contacts.clear();
+  // Shots do not touch shots once that layer pair is switched off.
+  Physics::IgnoreLayerCollision(28, 28, true);
+  SceneObject shot2 = Sphere("shot2", {0.2f, 0, 0}, 0.5f, 28);
+  Frames(2);
+  EXPECT_TRUE(g_contacts.empty());
+  Physics::IgnoreLayerCollision(28, 28, false);
+}
+
+}  // namespace
+
+ORV_REGISTER_COMPONENT(ContactLog);
