@@ -12,13 +12,10 @@
 #include "support/object_pool.h"
 #include "waves/spawn_manager.h"
 
-#if __has_include("paths/path_finder.h")
-#define ORVAN_HAVE_PATHFINDER 1
 #include "paths/build_manager.h"
 #include "paths/path_finder.h"
 #include "paths/platform_td.h"
 #include "paths/sub_path.h"
-#endif
 
 namespace orvan {
 
@@ -26,7 +23,8 @@ ORV_REGISTER_COMPONENT(UnitCreep);
 
 void UnitCreep::DescribeFields(FieldVisitor& v) {
   Unit::DescribeFields(v);
-  ORV_FIELD(type);
+  // "type" in a data file names the component's kind, so the creep's own type goes by another key.
+  ORV_FIELD_AS("creepType", type);
   ORV_FIELD(waveID);
   ORV_FIELD(flying);
   ORV_FIELD(stopToAttack);
@@ -58,16 +56,12 @@ void UnitCreep::Awake() {
 void UnitCreep::OnEnable() {
   Unit::OnEnable();
   countedInWave = false;
-#ifdef ORVAN_HAVE_PATHFINDER
   SubPath::onPathChangedE.Add(this, [this](SubPath* sp) { OnSubPathChanged(sp); });
-#endif
 }
 
 void UnitCreep::OnDisable() {
   Unit::OnDisable();
-#ifdef ORVAN_HAVE_PATHFINDER
   SubPath::onPathChangedE.Remove(this);
-#endif
 }
 
 void UnitCreep::Init(PathTD* p, int ID, int wID, UnitCreep* parentUnit) {
@@ -260,15 +254,12 @@ void UnitCreep::LateUpdate() { PlayAnimMove(moveSpeed * slowMultiplier); }
 // ---- re-routing across a platform ----
 
 void UnitCreep::OnSubPathChanged(SubPath* sp) {
-#ifdef ORVAN_HAVE_PATHFINDER
   if (flying || !sp || destroyed) return;
   if (sp->parentPath.get() != path.get() || sp->wpIDPlatform != waypointID) return;
   ResetSubPath(sp);
-#endif
 }
 
 void UnitCreep::ResetSubPath(SubPath* sp) {
-#ifdef ORVAN_HAVE_PATHFINDER
   PlatformTD* platform = sp ? sp->parentPlatform.get() : nullptr;
   if (!platform || subPath.empty()) return;
   if (!dummyT) dummyT = SceneObject::Create("dummyT");
@@ -279,7 +270,7 @@ void UnitCreep::ResetSubPath(SubPath* sp) {
   dummyT.SetRotation(facing.SqrMagnitude() > 1e-12f ? Quat::LookRotation(facing, Vec3::Up()) : self.rotation());
   Vec3 ahead = dummyT.TransformPoint(Vec3(0, 0, 0.5f * BuildManager::GetGridSize()));
 
-  auto& graph = platform->GetNodeGraph();
+  NodeGraph* graph = platform->GetNodeGraph();
   NodeTD* start = PathFinder::GetNearestNode(ahead, graph);
   if (!start || !sp->endN) return;
   Ref<UnitCreep> selfRef(this);
@@ -290,8 +281,7 @@ void UnitCreep::ResetSubPath(SubPath* sp) {
     // Only the latest request of the same life, while the creep is still on that platform.
     if (!c || c->destroyed || c->routeRequest_ != request || c->waypointID != section) return;
     c->PathFinderCallback(route);
-  });
-#endif
+  }, this);
 }
 
 void UnitCreep::PathFinderCallback(const std::vector<Vec3>& pathList) {
