@@ -3,6 +3,7 @@
 #include "core/level_setup.h"
 #include "core/orvan.h"
 #include "paths/build_manager.h"
+#include "paths/platform_td.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "units/unit_tower.h"
