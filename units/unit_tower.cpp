@@ -32,7 +32,8 @@ std::string Num1(float v) { return fmt::format("{:.1f}", v); }
 
 void UnitTower::DescribeFields(FieldVisitor& v) {
   Unit::DescribeFields(v);
-  ORV_FIELD(type);
+  // "type" names the component kind in data files, so the tower's kind goes by another key.
+  ORV_FIELD_AS("towerType", type);
   ORV_FIELD(targetMode);
   ORV_FIELD(disableInBuildManager);
   ORV_FIELD(canBeSold);
