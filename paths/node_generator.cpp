@@ -80,6 +80,12 @@ NodeGraph NodeGenerator::GenerateNode(PlatformTD* platform, float heightOffset) 
       Vec3 from{P.x, P.y + 5000, P.z};
       RaycastHit hit;
       if (Physics::Raycast(from, Vec3::Down(), hit, Physics::kInfinity, groundMask)) {
+        // A ray from 5000 units up loses precision against small shapes and can report one it
+        // passes beside; a second, short ray from just above the reported height finds the
+        // surface that is really there.
+        RaycastHit nearHit;
+        Vec3 close{P.x, hit.point.y + 10, P.z};
+        if (Physics::Raycast(close, Vec3::Down(), nearHit, Physics::kInfinity, groundMask)) hit = nearHit;
         pos[id] = {P.x, hit.point.y + h, P.z};
         walk[id] = 1;
       } else {

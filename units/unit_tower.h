@@ -48,14 +48,13 @@ class UnitTower : public Unit {
 
   void DescribeFields(FieldVisitor& v) override;
   void Awake() override;
-  void Start() override;
-  void Update() override;
+  void Start() override {}
 
   // Unit operations this tower changes.
-  void IterateTargetPriority(int i = 1);
-  void ChangeScanAngle(int angle);
-  void Destroyed(float delay = 0);
-  bool IsInConstruction() const;
+  void IterateTargetPriority(int i) override;
+  void ChangeScanAngle(int angle) override;
+  void Destroyed(float delay = 0) override;
+  bool IsInConstruction() override { return construction != _Construction::None; }
 
   void InitTower(int ID);
   void SetPlatform(PlatformTD* platform, NodeTD* node);
@@ -93,3 +92,8 @@ class UnitTower : public Unit {
 };
 
 }  // namespace orvan
+
+ORV_ENUM_NAMES(orvan::UnitTower::_TowerType, ({"Turret", "AOE", "Support", "Resource", "Mine", "Block"}),
+               ({0, 1, 2, 3, 4, 5}));
+ORV_ENUM_NAMES(orvan::UnitTower::_TargetMode, ({"Hybrid", "Air", "Ground"}), ({0, 1, 2}));
+ORV_ENUM_NAMES(orvan::UnitTower::_Construction, ({"None", "Constructing", "Deconstructing"}), ({0, 1, 2}));
