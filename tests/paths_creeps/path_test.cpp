@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "paths/path_indicator.h"
 #include "paths/path_td.h"
 #include "platform/render.h"
 #include "tests/common/level.h"
@@ -111,6 +112,78 @@ TEST_F(PathTest, MissingLineTemplatesAreReportedNotFatal) {
   EXPECT_EQ(cap.Count("\"ScenePrefab/PathLine\" could not be loaded"), 1);
   EXPECT_EQ(cap.Count("\"ScenePrefab/PathPoint\" could not be loaded"), 1);
   EXPECT_TRUE(ThePath()->GetPathLine());
+}
+
+}  // namespace
+
+namespace {
+
+class IndicatorTest : public PathTest {
+ protected:
+  PathIndicator* MakeIndicator() {
+    SceneObject ind = SceneObject::Create("PathIndicator");
+    SceneObject trail = SceneObject::Create("Trail", ind);
+    emitter = trail.AddComponent<plat::ParticleEmitter>();
+    PathIndicator* pi = ind.AddComponent<PathIndicator>();
+    pi->path = ThePath();
+    pi->pSystem = emitter;
+    return pi;
+  }
+  plat::ParticleEmitter* emitter = nullptr;
+};
+
+TEST_F(IndicatorTest, WalksThePathLikeACreepAndDropsParticles) {
+  ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 10, 0), Waypoint("c", 10, 10), Path("\"#a\",\"#b\",\"#c\"")}));
+  ThePath()->Init();
+  PathIndicator* pi = MakeIndicator();
+  GameSeconds(2.0f);
+  EXPECT_EQ(pi->indicatorT.position(), Vec3(0, 0, 0));
+  EXPECT_EQ(emitter->emitCount, 0);
+  EXPECT_FLOAT_EQ(emitter->emissionRate, 0);
+  GameSeconds(1.0f);
+  EXPECT_NEAR(pi->indicatorT.position().x, 5.0f, 0.1f);
+  EXPECT_NEAR(emitter->emitCount, 10, 1);
+  // Each particle is dropped where the emitter is, turned with its yaw.
+  ASSERT_FALSE(emitter->particles.empty());
+  EXPECT_NEAR(emitter->particles.back().rotation, 90 * plat::kDeg2Rad, 1e-3f);
+  // 20 units at 5 per second, then back to the spawn point and on into section 1.
+  bool jumped = false;
+  Vec3 last = pi->indicatorT.position();
+  for (int i = 0; i < 300 && !jumped; ++i) {
+    Frames(1);
+    Vec3 now = pi->indicatorT.position();
+    jumped = Vec3::Distance(now, last) > 1.0f;
+    last = now;
+  }
+  EXPECT_TRUE(jumped);
+  EXPECT_LT(Vec3::Distance(last, Vec3(0, 0, 0)), 0.2f);
+  EXPECT_EQ(pi->waypointID, 1);
+  // Paused: nothing moves and nothing is dropped.
+  plat::Time::SetTimeScale(0);
+  int count = emitter->emitCount;
+  Frames(30);
+  EXPECT_EQ(pi->indicatorT.position(), last);
+  EXPECT_EQ(emitter->emitCount, count);
+}
+
+TEST_F(IndicatorTest, OnALoopingPathWalksOnIntoTheLoopSection) {
+  ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 5, 0), Waypoint("c", 5, 5), Waypoint("d", 0, 5),
+                     Path("\"#a\",\"#b\",\"#c\",\"#d\"", ",\"loop\":true,\"loopPoint\":2")}));
+  ThePath()->Init();
+  PathIndicator* pi = MakeIndicator();
+  pi->delayBeforeStart = 0;
+  pi->speed = 20;
+  int reachedLast = 0;
+  Vec3 prev = pi->indicatorT.position();
+  for (int i = 0; i < 300; ++i) {
+    Frames(1);
+    Vec3 now = pi->indicatorT.position();
+    EXPECT_LT(Vec3::Distance(now, prev), 1.0f) << "no jump on a looping path";
+    prev = now;
+    reachedLast += pi->waypointID == 3;
+  }
+  EXPECT_GT(reachedLast, 0);
+  EXPECT_GE(pi->waypointID, 2);
 }
 
 }  // namespace
