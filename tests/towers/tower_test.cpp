@@ -193,6 +193,7 @@ TEST_F(TowerTest, AreaTowerHitsEveryCreepInRangeOncePerCooldownAndWaitsWhileBuil
 
 TEST_F(TowerTest, MineGoesOffOnceForGroundCreepsOnly) {
   UnitTower* m = Place(Template("Mine", TowerJson("Mine", 0, 4, {10})));
+  Ref<UnitTower> mine = m;
   m->stats[0].damageMin = m->stats[0].damageMax = 50;
   m->stats[0].hit = 1;
   Unit* flyer = Dummy({0, 0, 0.5f}, true);
@@ -204,7 +205,7 @@ TEST_F(TowerTest, MineGoesOffOnceForGroundCreepsOnly) {
   EXPECT_FALSE(m->destroyed);
   Unit* walker = Dummy({1.5f, 0, 0});
   GameSeconds(0.2f);
-  EXPECT_TRUE(m->destroyed);
+  EXPECT_TRUE(!mine || mine->destroyed);  // removed from play
   EXPECT_EQ(walker->HP, 950);
   EXPECT_EQ(inBlast->HP, 950);
   EXPECT_EQ(flyer->HP, 1000);
