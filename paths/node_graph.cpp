@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvan {
@@ -120,25 +121,29 @@ NodeGraph NodeGraph::Build(int columns, int rows, std::span<const Vec3> pos,
 
   g.linkNode_.resize(ids.size());
   for (size_t i = 0; i < ids.size(); ++i) g.linkNode_[i] = &g.nodes_[ids[i]];
-  g.hotStart_.assign(N + 1, 0);
-  g.hotID_.reserve(ids.size());
-  g.hotCost_.reserve(ids.size());
+  // Distinct links per node, first occurrence kept.
+  std::vector<std::vector<Link>> distinct(N);
   for (int id = 0; id < N; ++id) {
     uint32_t b = start[id], e = start[id + 1];
     if (e > b)
       g.nodes_[id].SetNeighbour(std::span<NodeTD* const>(g.linkNode_.data() + b, e - b),
                                 std::span<const float>(g.linkCost_.data() + b, e - b));
-    g.hotStart_[id] = static_cast<uint32_t>(g.hotID_.size());
     for (uint32_t i = b; i < e; ++i) {
       int c = ids[i];
       bool repeat = c == id;
       for (uint32_t j = b; j < i && !repeat; ++j) repeat = ids[j] == c;
-      if (repeat) continue;
-      g.hotID_.push_back(c);
-      g.hotCost_.push_back(g.linkCost_[i]);
+      if (!repeat) distinct[id].push_back({c, g.linkCost_[i]});
     }
+    g.degree_ = std::max(g.degree_, static_cast<int>(distinct[id].size()));
   }
-  g.hotStart_[N] = static_cast<uint32_t>(g.hotID_.size());
+  g.links_.assign(static_cast<size_t>(N) * g.degree_, Link{-1, 0});
+  for (int id = 0; id < N; ++id)
+    std::copy(distinct[id].begin(), distinct[id].end(), g.links_.begin() + static_cast<ptrdiff_t>(id) * g.degree_);
+  g.cells_.resize(N);
+  for (int id = 0; id < N; ++id) {
+    g.cells_[id] = Cell{g.nodes_[id].pos, static_cast<uint8_t>(g.nodes_[id].walkable ? 1 : 0)};
+    g.nodes_[id].walkable.at_ = &g.cells_[id].walkable;
+  }
   return g;
 }
 

@@ -14,6 +14,26 @@ namespace orvan {
 
 enum class _ListStateTD : uint8_t { Unassigned = 0, Open = 1, Close = 2 };
 
+// A node's walkable flag. It reads and assigns like a bool; for the nodes of a graph the value
+// lives in the graph's packed cell array, where every search reads it. A copy of a node is
+// detached and keeps its own value.
+class WalkableFlag {
+ public:
+  WalkableFlag(bool v = true) : own_(v ? 1 : 0) {}
+  WalkableFlag(const WalkableFlag& o) : own_(static_cast<bool>(o) ? 1 : 0) {}
+  WalkableFlag& operator=(const WalkableFlag& o) { return *this = static_cast<bool>(o); }
+  WalkableFlag& operator=(bool v) {
+    *(at_ ? at_ : &own_) = v ? 1 : 0;
+    return *this;
+  }
+  operator bool() const { return *(at_ ? at_ : &own_) != 0; }
+
+ private:
+  friend class NodeGraph;
+  uint8_t* at_ = nullptr;
+  uint8_t own_;
+};
+
 // One grid cell. The neighbour arrays point into storage owned by the NodeGraph the node lives in.
 class NodeTD {
  public:
@@ -22,7 +42,7 @@ class NodeTD {
 
   int ID = -1;
   plat::Vec3 pos;  // cell centre on the ground, world space
-  bool walkable = true;
+  WalkableFlag walkable;
   _ListStateTD listState = _ListStateTD::Unassigned;
   float scoreG = 0, scoreH = 0, scoreF = 0;
   float tempScoreG = 0;
@@ -88,20 +108,29 @@ class NodeGraph {
   // Clears the per-search list state and parents of every node (scores are kept).
   void ResetGraph();
 
-  // Compact copy of the links for the search: node i's links are [linkStart[i], linkStart[i+1]),
-  // in neighbour order, with repeated and self links dropped (they never change a search).
-  const uint32_t* LinkStart() const { return hotStart_.data(); }
-  const int32_t* LinkID() const { return hotID_.data(); }
-  const float* LinkCost() const { return hotCost_.data(); }
-  int LinkCount() const { return static_cast<int>(hotID_.size()); }
+  // Packed copies for the search. Cells: position and walkable flag by node id (the flag is the
+  // one NodeTD::walkable reads and writes; positions do not change after Build). Links: Degree()
+  // entries per node, in neighbour order, with repeated and self links dropped (they never
+  // change a search), padded with id -1.
+  struct Cell {
+    plat::Vec3 pos;
+    uint8_t walkable;
+  };
+  struct Link {
+    int32_t id;
+    float cost;
+  };
+  const Cell* Cells() const { return cells_.data(); }
+  const Link* Links() const { return links_.data(); }
+  int Degree() const { return degree_; }
 
  private:
   std::vector<NodeTD> nodes_;
   std::vector<NodeTD*> linkNode_;  // every node's neighbourNode, back to back
   std::vector<float> linkCost_;
-  std::vector<uint32_t> hotStart_;
-  std::vector<int32_t> hotID_;
-  std::vector<float> hotCost_;
+  std::vector<Cell> cells_;
+  std::vector<Link> links_;
+  int degree_ = 0;
   int columns_ = 0, rows_ = 0;
   float gridSize_ = 1;
 };

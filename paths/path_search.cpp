@@ -25,11 +25,10 @@ inline uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>(key); }
 
 void PathSearch::Reserve(int n) {
   if (static_cast<int>(work_.size()) >= n) return;
-  work_.resize(n, Work{0, 0, 0, kUntouched});
-  parent_.resize(n, -1);
+  work_.resize(n, Work{0, 0, kUntouched, -1});
   heap_.resize(n);
   heapPos_.resize(n);
-  slotNode_.resize(n);
+  heapNode_.resize(n);
   freeSlots_.resize(n);
   scored_.reserve(n);
   tempG_.reserve(n);
@@ -60,10 +59,11 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   }
   Reserve(graph.Size());
   heapSize_ = 0;
+  held_ = false;
   used_ = 0;
   freeHead_ = 0;
   freeCount_ = 0;
-  parent_[start_] = -1;
+  work_[start_].parent = -1;
   work_[start_].G = graph[start_].scoreG;
   cur_ = start_;
   status_ = SearchStatus::Paused;
@@ -83,12 +83,24 @@ SearchStatus PathSearch::Loop(int limit) {
   while (cur_ != end_) {
     Expand(cur_);
     ++expanded_;
-    if (heapSize_ == 0) {
-      Finish(SearchStatus::NoRoute);
-      return status_;
+    // The best node opened by this expansion was held back from the heap: it is often the next
+    // one chosen, which then costs no heap work at all.
+    uint32_t slot;
+    if (held_) {
+      held_ = false;
+      if (heapSize_ == 0 || heldKey_ < heap_[0]) {
+        slot = SlotOf(heldKey_);
+        cur_ = heldNode_;
+      } else {
+        cur_ = HeapReplaceTop(heldKey_, heldNode_, &slot);
+      }
+    } else {
+      if (heapSize_ == 0) {
+        Finish(SearchStatus::NoRoute);
+        return status_;
+      }
+      cur_ = HeapPop(&slot);
     }
-    uint32_t slot = SlotOf(HeapPop());
-    cur_ = slotNode_[slot];
     uint32_t cap = static_cast<uint32_t>(freeSlots_.size());
     uint32_t at = freeHead_ + freeCount_;
     freeSlots_[at >= cap ? at - cap : at] = slot;
@@ -108,37 +120,36 @@ void PathSearch::Expand(int32_t cur) {
   Work& wc = work[cur];
   wc.tag = kClosed;
   const float Gc = wc.G;
-  const uint32_t b = g.LinkStart()[cur], e = g.LinkStart()[cur + 1];
-  const int32_t* ids = g.LinkID();
-  const float* costs = g.LinkCost();
+  const int D = g.Degree();
+  const NodeGraph::Link* links = g.Links() + static_cast<size_t>(cur) * D;
+  const NodeGraph::Cell* cells = g.Cells();
   bool wroteTemp = false;
   float temp = 0;
-  for (uint32_t k = b; k < e; ++k) {
-    const int32_t n = ids[k];
-    const float c = costs[k];
+  for (int k = 0; k < D; ++k) {
+    const NodeGraph::Link lk = links[k];
+    const int32_t n = lk.id;
+    if (n < 0) break;
     Work& w = work[n];
     const int32_t tag = w.tag;
     if (tag >= 0) {
-      const float t = Gc + c;
+      const float t = Gc + lk.cost;
       temp = t;
       wroteTemp = true;
       if (t < w.G) {
-        parent_[n] = cur;
+        w.parent = cur;
         w.G = t;
-        w.F = t + w.H;
-        HeapDecrease(static_cast<uint32_t>(tag), Key(w.F, static_cast<uint32_t>(tag)));
+        HeapDecrease(static_cast<uint32_t>(tag), Key(t + w.H, static_cast<uint32_t>(tag)));
       }
     } else if (tag != kClosed) {
-      const NodeTD& nd = g[n];
-      const float gs = Gc + c;
-      const float h = Vec3::Distance(nd.pos, endPos_);
+      const NodeGraph::Cell& cell = cells[n];
+      const float gs = Gc + lk.cost;
+      const float h = Vec3::Distance(cell.pos, endPos_);
       const float f = gs + h;
       w.G = gs;
       w.H = h;
-      w.F = f;
-      parent_[n] = cur;
+      w.parent = cur;
       if (tag == kUntouched) scored_.push_back(n);
-      if (nd.walkable && n != block_) {
+      if (cell.walkable && n != block_) {
         uint32_t slot;
         if (freeCount_ > 0) {
           slot = freeSlots_[freeHead_];
@@ -148,8 +159,18 @@ void PathSearch::Expand(int32_t cur) {
           slot = used_++;
         }
         w.tag = static_cast<int32_t>(slot);
-        slotNode_[slot] = n;
-        HeapPush(Key(f, slot));
+        const uint64_t key = Key(f, slot);
+        if (!held_) {
+          held_ = true;
+          heldKey_ = key;
+          heldNode_ = n;
+        } else if (key < heldKey_) {
+          HeapPush(heldKey_, heldNode_);
+          heldKey_ = key;
+          heldNode_ = n;
+        } else {
+          HeapPush(key, n);
+        }
       } else {
         w.tag = kScored;
       }
@@ -158,40 +179,61 @@ void PathSearch::Expand(int32_t cur) {
   if (wroteTemp) tempG_.emplace_back(cur, temp);
 }
 
-void PathSearch::HeapPush(uint64_t key) {
+void PathSearch::HeapPush(uint64_t key, int32_t node) {
   uint32_t i = heapSize_++;
   uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
   while (i > 0) {
     uint32_t p = (i - 1) >> 2;
     if (h[p] < key) break;
     h[i] = h[p];
+    hn[i] = hn[p];
     heapPos_[SlotOf(h[i])] = i;
     i = p;
   }
   h[i] = key;
+  hn[i] = node;
   heapPos_[SlotOf(key)] = i;
 }
 
 void PathSearch::HeapDecrease(uint32_t slot, uint64_t key) {
   uint32_t i = heapPos_[slot];
   uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
+  const int32_t node = hn[i];
   while (i > 0) {
     uint32_t p = (i - 1) >> 2;
     if (h[p] < key) break;
     h[i] = h[p];
+    hn[i] = hn[p];
     heapPos_[SlotOf(h[i])] = i;
     i = p;
   }
   h[i] = key;
+  hn[i] = node;
   heapPos_[slot] = i;
 }
 
-uint64_t PathSearch::HeapPop() {
-  uint64_t* h = heap_.data();
-  const uint64_t top = h[0];
+int32_t PathSearch::HeapPop(uint32_t* slotOut) {
+  *slotOut = SlotOf(heap_[0]);
+  const int32_t top = heapNode_[0];
   const uint32_t n = --heapSize_;
-  if (n == 0) return top;
-  const uint64_t last = h[n];
+  if (n > 0) SiftDown(heap_[n], heapNode_[n]);
+  return top;
+}
+
+int32_t PathSearch::HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slotOut) {
+  *slotOut = SlotOf(heap_[0]);
+  const int32_t top = heapNode_[0];
+  SiftDown(key, node);
+  return top;
+}
+
+// Puts (key, node) into the hole at the root and moves it down to its place.
+void PathSearch::SiftDown(uint64_t key, int32_t node) {
+  uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
+  const uint32_t n = heapSize_;
   uint32_t i = 0;
   for (;;) {
     uint32_t c = 4 * i + 1;
@@ -213,19 +255,20 @@ uint64_t PathSearch::HeapPop() {
           m = j;
         }
     }
-    if (last < mk) break;
+    if (key < mk) break;
     h[i] = mk;
+    hn[i] = hn[m];
     heapPos_[SlotOf(mk)] = i;
     i = m;
   }
-  h[i] = last;
-  heapPos_[SlotOf(last)] = i;
-  return top;
+  h[i] = key;
+  hn[i] = node;
+  heapPos_[SlotOf(key)] = i;
 }
 
 void PathSearch::Finish(SearchStatus st) {
   if (st == SearchStatus::Found) {
-    for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : parent_[n]) route_.push_back((*graph_)[n].pos);
+    for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : work_[n].parent) route_.push_back((*graph_)[n].pos);
     std::reverse(route_.begin(), route_.end());
     SmoothPath(route_, smoothing_);
   }
@@ -240,7 +283,7 @@ void PathSearch::Commit() {
     NodeTD& nd = g[n];
     nd.scoreG = w.G;
     nd.scoreH = w.H;
-    nd.scoreF = w.F;
+    nd.scoreF = w.G + w.H;  // always so in the search
     w.tag = kUntouched;
   }
   for (auto [n, t] : tempG_) g[n].tempScoreG = t;
@@ -248,6 +291,7 @@ void PathSearch::Commit() {
   scored_.clear();
   tempG_.clear();
   heapSize_ = 0;
+  held_ = false;
 }
 
 void PathSearch::Cancel() {

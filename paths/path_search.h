@@ -62,8 +62,10 @@ class PathSearch {
   static constexpr int32_t kClosed = -3;
 
   struct Work {
-    float G, H, F;
+    // scoreF is always G + H (the same float sum the search would store), so it is not kept.
+    float G, H;
     int32_t tag;  // >= 0: Open in that slot; else one of the constants above
+    int32_t parent;
   };
 
   void Reserve(int n);
@@ -71,9 +73,11 @@ class PathSearch {
   void Expand(int32_t cur);
   void Finish(SearchStatus st);
   void Commit();
-  void HeapPush(uint64_t key);
+  void HeapPush(uint64_t key, int32_t node);
   void HeapDecrease(uint32_t slot, uint64_t key);
-  uint64_t HeapPop();
+  int32_t HeapPop(uint32_t* slot);
+  int32_t HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slot);
+  void SiftDown(uint64_t key, int32_t node);
 
   NodeGraph* graph_ = nullptr;
   SearchStatus status_ = SearchStatus::Idle;
@@ -84,14 +88,16 @@ class PathSearch {
   int expanded_ = 0;
 
   std::vector<Work> work_;
-  std::vector<int32_t> parent_;
   std::vector<int32_t> scored_;                      // nodes given scores this search
   std::vector<std::pair<int32_t, float>> tempG_;     // tempScoreG written this search
   std::vector<uint64_t> heap_;                       // (ordered scoreF << 32) | slot
   std::vector<uint32_t> heapPos_;                    // slot -> index in heap_
-  std::vector<int32_t> slotNode_;                    // slot -> node id
+  std::vector<int32_t> heapNode_;                    // node of each heap entry
   std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
   uint32_t heapSize_ = 0;
+  bool held_ = false;  // the best node opened by the last expansion, kept out of the heap
+  uint64_t heldKey_ = 0;
+  int32_t heldNode_ = -1;
   uint32_t freeHead_ = 0, freeCount_ = 0, used_ = 0;
   std::vector<plat::Vec3> route_;
 };

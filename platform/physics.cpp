@@ -15,6 +15,8 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr uint8_t kAlive = 1, kEnabled = 2, kTrigger = 4;
 constexpr uint8_t kLive = kAlive | kEnabled;
+constexpr uint32_t kMaxColliders = 1u << 30;
+constexpr float kLevelScale = 8.0f;  // each grid level's cells are this much wider than the last
 
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(Vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
@@ -81,22 +83,42 @@ void WalkCells(float px, float pz, float dx, float dz, float ox, float oz, float
 
 }  // namespace
 
-struct PhysicsWorld::Hot {
+// What a query reads for every candidate, in half a cache line: the broadphase's cost is
+// dominated by fetching these for colliders scattered through memory.
+struct alignas(32) PhysicsWorld::Hot {
   Vec3 c;     // bounding sphere; exact for sphere colliders
   float r = 0;
   uint32_t layerBit = 0;
+  uint32_t gen = 1;
+  uint32_t stamp = 0;  // last ray walk that met this collider (it may see a cell twice)
   uint8_t flags = 0;
   ShapeKind kind = ShapeKind::Sphere;
 };
+static_assert(sizeof(PhysicsWorld::Hot) == 32);
+
+// A collider's copy of its bounding sphere and filter fields inside its grid cell, so that a
+// range query reads the cells it covers front to back instead of chasing every collider.
+struct alignas(32) PhysicsWorld::Entry {
+  Vec3 c;
+  float r;
+  uint32_t index;
+  uint32_t gen;
+  uint32_t layerBit;
+  uint8_t flags;
+  ShapeKind kind;
+};
+static_assert(sizeof(PhysicsWorld::Entry) == 32);
 
 struct PhysicsWorld::Slot {
-  uint32_t gen = 1;
   int layer = 0;
   uint64_t user = 0;
   Vec3 lo, hi;  // world-aligned bounds
+  // Where it is listed: one grid cell (of the level its bounding sphere fits) holding it by its
+  // bounding sphere's centre, or the list every query tests.
   bool linked = false, isBig = false;
-  int32_t cx0 = 0, cz0 = 0, cx1 = -1, cz1 = -1;  // grid cells it is listed in
-  uint32_t bigPos = 0;
+  int level = 0;
+  int32_t cx = 0, cz = 0;
+  uint32_t pos = 0;  // in its cell's entries or in the big list
   // Sphere
   Vec3 center;
   float radius = 0;
@@ -245,14 +267,22 @@ PhysicsWorld::PhysicsWorld(PhysicsConfig config) : cfg_(config) {
     Log::Error(fmt::format("physics: grid cell size {} is not a positive number; using 4", cfg_.cellSize));
     cfg_.cellSize = 4.0f;
   }
-  if (cfg_.gridBits < 1 || cfg_.gridBits > 12) {
-    Log::Error(fmt::format("physics: grid size 2^{} is outside 2^1..2^12; using 2^6", cfg_.gridBits));
+  if (cfg_.gridBits < 1 || cfg_.gridBits > 10) {
+    Log::Error(fmt::format("physics: grid size 2^{} is outside 2^1..2^10; using 2^6", cfg_.gridBits));
     cfg_.gridBits = 6;
   }
-  cfg_.bigCells = std::max(cfg_.bigCells, 0);
-  invCell_ = 1.0f / cfg_.cellSize;
+  if (cfg_.levels < 0 || cfg_.levels > kMaxLevels) {
+    Log::Error(fmt::format("physics: {} grid levels is outside 0..{}; using 2", cfg_.levels, kMaxLevels));
+    cfg_.levels = 2;
+  }
   gridMask_ = (1u << cfg_.gridBits) - 1;
-  buckets_.resize(size_t{1} << (2 * cfg_.gridBits));
+  float cell = cfg_.cellSize;
+  for (int l = 0; l < cfg_.levels; ++l, cell *= kLevelScale) {
+    levelCell_[l] = cell;
+    levelInv_[l] = 1.0f / cell;
+    levelReach_[l] = cell * 0.5f;
+  }
+  buckets_.resize(static_cast<size_t>(cfg_.levels) << (2 * cfg_.gridBits));
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -260,12 +290,11 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Reserve(size_t colliders) {
   slots_.reserve(colliders);
   hot_.reserve(colliders);
-  stamps_.reserve(colliders);
   freeList_.reserve(colliders);
 }
 
 bool PhysicsWorld::Valid(ColliderId id) const {
-  return id.gen != 0 && id.index < slots_.size() && slots_[id.index].gen == id.gen &&
+  return id.gen != 0 && id.index < slots_.size() && hot_[id.index].gen == id.gen &&
          (hot_[id.index].flags & kAlive);
 }
 
@@ -288,22 +317,24 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
     index = freeList_.back();
     freeList_.pop_back();
   } else {
+    if (slots_.size() >= kMaxColliders) {
+      Log::Error(fmt::format("physics: more than {} colliders; collider not added", kMaxColliders));
+      return {};
+    }
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
     hot_.emplace_back();
-    stamps_.push_back(0);
   }
   Slot& s = slots_[index];
   s.user = user;
   s.layer = layer;
   s.linked = false;
-  s.isBig = false;
   Hot& h = hot_[index];
   h.layerBit = 1u << layer;
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
   h.kind = kind;
   ++count_;
-  return {index, s.gen};
+  return {index, h.gen};
 }
 
 static bool CheckLayer(int layer, const char* op) {
@@ -331,6 +362,7 @@ static bool CheckBox(Vec3 c, Quat q, Vec3 h, const char* op) {
 ColliderId PhysicsWorld::AddSphere(uint64_t user, int layer, Vec3 center, float radius, bool trigger) {
   if (!CheckLayer(layer, "AddSphere") || !CheckSphere(center, radius, "AddSphere")) return {};
   ColliderId id = NewSlot(user, layer, trigger, ShapeKind::Sphere);
+  if (!id) return id;
   Slot& s = slots_[id.index];
   s.center = center;
   s.radius = radius;
@@ -342,6 +374,7 @@ ColliderId PhysicsWorld::AddBox(uint64_t user, int layer, Vec3 center, Quat rota
                                 bool trigger) {
   if (!CheckLayer(layer, "AddBox") || !CheckBox(center, rotation, halfExtents, "AddBox")) return {};
   ColliderId id = NewSlot(user, layer, trigger, ShapeKind::Box);
+  if (!id) return id;
   slots_[id.index].box = shapes::MakeBox(center, rotation, halfExtents);
   UpdateBounds(id.index);
   return id;
@@ -367,6 +400,7 @@ ColliderId PhysicsWorld::AddHeightField(uint64_t user, int layer, Vec3 origin, i
     return {};
   }
   ColliderId id = NewSlot(user, layer, trigger, ShapeKind::HeightField);
+  if (!id) return id;
   Slot& s = slots_[id.index];
   s.origin = origin;
   s.sx = samplesX;
@@ -387,7 +421,8 @@ void PhysicsWorld::Remove(ColliderId id) {
   Slot& s = slots_[id.index];
   hot_[id.index].flags = 0;
   std::vector<float>().swap(s.heights);
-  if (++s.gen == 0) s.gen = 1;
+  uint32_t& gen = hot_[id.index].gen;
+  if (++gen == 0) gen = 1;
   freeList_.push_back(id.index);
   --count_;
 }
@@ -396,18 +431,21 @@ void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
   if (!Check(id, "SetEnabled")) return;
   uint8_t& f = hot_[id.index].flags;
   f = enabled ? (f | kEnabled) : (f & ~kEnabled);
+  SyncEntry(id.index);
 }
 
 void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
   if (!Check(id, "SetTrigger")) return;
   uint8_t& f = hot_[id.index].flags;
   f = trigger ? (f | kTrigger) : (f & ~kTrigger);
+  SyncEntry(id.index);
 }
 
 void PhysicsWorld::SetLayer(ColliderId id, int layer) {
   if (!Check(id, "SetLayer") || !CheckLayer(layer, "SetLayer")) return;
   slots_[id.index].layer = layer;
   hot_[id.index].layerBit = 1u << layer;
+  SyncEntry(id.index);
 }
 
 void PhysicsWorld::SetUser(ColliderId id, uint64_t user) {
@@ -481,46 +519,61 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
       break;
     }
   }
-  // Pad the cell range a little so that a point computed on a collider's boundary by a query
-  // never falls into a neighbouring cell the collider is not listed in.
-  float ext = std::max({std::fabs(s.lo.x), std::fabs(s.lo.z), std::fabs(s.hi.x), std::fabs(s.hi.z)});
-  float pad = 1e-4f * (1.0f + ext);
-  int32_t cx0 = CellOf(s.lo.x - pad, invCell_), cx1 = CellOf(s.hi.x + pad, invCell_);
-  int32_t cz0 = CellOf(s.lo.z - pad, invCell_), cz1 = CellOf(s.hi.z + pad, invCell_);
-  int64_t cells = (int64_t{cx1} - cx0 + 1) * (int64_t{cz1} - cz0 + 1);
-  bool big = h.kind == ShapeKind::HeightField || cells > cfg_.bigCells;
-  if (s.linked && big == s.isBig && (big || (cx0 == s.cx0 && cx1 == s.cx1 && cz0 == s.cz0 && cz1 == s.cz1)))
-    return;  // same cells: nothing to relink
+  // The finest level whose cells are at least twice the bounding radius; beyond the last, or
+  // for a height field, the list that every query tests.
+  int level = 0;
+  while (level < cfg_.levels && h.r > levelReach_[level]) ++level;
+  bool big = h.kind == ShapeKind::HeightField || level == cfg_.levels;
+  int32_t cx = big ? 0 : CellOf(h.c.x, levelInv_[level]);
+  int32_t cz = big ? 0 : CellOf(h.c.z, levelInv_[level]);
+  if (s.linked && big == s.isBig && (big || (level == s.level && cx == s.cx && cz == s.cz))) {
+    if (!big) levelMaxR_[level] = std::max(levelMaxR_[level], h.r);
+    SyncEntry(index);  // same cell: refresh its copy in place
+    return;
+  }
   Unlink(index);
   s.isBig = big;
-  s.cx0 = cx0;
-  s.cx1 = cx1;
-  s.cz0 = cz0;
-  s.cz1 = cz1;
+  s.level = level;
+  s.cx = cx;
+  s.cz = cz;
   Link(index);
+}
+
+std::vector<PhysicsWorld::Entry>& PhysicsWorld::Bucket(int level, int32_t cx, int32_t cz) const {
+  size_t i = (static_cast<size_t>(level) << (2 * cfg_.gridBits)) |
+             ((static_cast<uint32_t>(cz) & gridMask_) << cfg_.gridBits) | (static_cast<uint32_t>(cx) & gridMask_);
+  return const_cast<std::vector<Entry>&>(buckets_[i]);
+}
+
+void PhysicsWorld::SyncEntry(uint32_t index) {
+  const Slot& s = slots_[index];
+  if (!s.linked || s.isBig) return;
+  const Hot& h = hot_[index];
+  Bucket(s.level, s.cx, s.cz)[s.pos] = {h.c, h.r, index, h.gen, h.layerBit, h.flags, h.kind};
 }
 
 void PhysicsWorld::Link(uint32_t index) {
   Slot& s = slots_[index];
   s.linked = true;
   if (s.isBig) {
-    s.bigPos = static_cast<uint32_t>(big_.size());
+    s.pos = static_cast<uint32_t>(big_.size());
     big_.push_back(index);
     return;
   }
-  for (int32_t z = s.cz0; z <= s.cz1; ++z)
-    for (int32_t x = s.cx0; x <= s.cx1; ++x) {
-      auto& b = buckets_[((static_cast<uint32_t>(z) & gridMask_) << cfg_.gridBits) | (static_cast<uint32_t>(x) & gridMask_)];
-      if (b.capacity() == 0) b.reserve(16);
-      b.push_back(index);
-    }
-  Vec3 pad{cfg_.cellSize, cfg_.cellSize, cfg_.cellSize};
+  auto& b = Bucket(s.level, s.cx, s.cz);
+  levelMaxR_[s.level] = std::max(levelMaxR_[s.level], hot_[index].r);
+  if (b.capacity() == 0) b.reserve(4);  // grows to the busiest it has been, then stays
+  s.pos = static_cast<uint32_t>(b.size());
+  b.emplace_back();
+  SyncEntry(index);
+  const Hot& h = hot_[index];
+  Vec3 pad{h.r, h.r, h.r};
   if (gridLo_.x > gridHi_.x) {
-    gridLo_ = s.lo - pad;
-    gridHi_ = s.hi + pad;
+    gridLo_ = h.c - pad;
+    gridHi_ = h.c + pad;
   } else {
-    gridLo_ = Vec3::Min(gridLo_, s.lo - pad);
-    gridHi_ = Vec3::Max(gridHi_, s.hi + pad);
+    gridLo_ = Vec3::Min(gridLo_, h.c - pad);
+    gridHi_ = Vec3::Max(gridHi_, h.c + pad);
   }
 }
 
@@ -530,82 +583,85 @@ void PhysicsWorld::Unlink(uint32_t index) {
   s.linked = false;
   if (s.isBig) {
     uint32_t last = big_.back();
-    big_[s.bigPos] = last;
-    slots_[last].bigPos = s.bigPos;
+    big_[s.pos] = last;
+    slots_[last].pos = s.pos;
     big_.pop_back();
     return;
   }
-  for (int32_t z = s.cz0; z <= s.cz1; ++z)
-    for (int32_t x = s.cx0; x <= s.cx1; ++x) {
-      auto& b = buckets_[((static_cast<uint32_t>(z) & gridMask_) << cfg_.gridBits) | (static_cast<uint32_t>(x) & gridMask_)];
-      auto it = std::find(b.begin(), b.end(), index);
-      if (it != b.end()) {
-        *it = b.back();
-        b.pop_back();
-      }
-    }
+  auto& b = Bucket(s.level, s.cx, s.cz);
+  const Entry& last = b.back();
+  slots_[last.index].pos = s.pos;
+  b[s.pos] = last;
+  b.pop_back();
 }
 
 uint32_t PhysicsWorld::NextStamp() const {
   if (++stamp_ == 0) {
-    std::fill(stamps_.begin(), stamps_.end(), 0u);
+    for (Hot& h : hot_) h.stamp = 0;
     stamp_ = 1;
   }
   return stamp_;
 }
 
-// Calls fn(index) once for every collider listed in a grid cell that [lo, hi] touches, and for
-// every big collider.
+// Calls fn(entry) for every gridded collider on a layer in `mask` whose bounding sphere's
+// centre lies in a cell that could hold a sphere reaching into [lo, hi]. Each collider is in
+// one cell only, so nobody is met twice. Big colliders are left to the caller.
 template <class Fn>
-void PhysicsWorld::ForEachInAabb(Vec3 lo, Vec3 hi, Fn&& fn) const {
-  for (uint32_t i : big_) fn(i);
-  const uint32_t stamp = NextStamp();
+void PhysicsWorld::ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const {
   const int32_t w = static_cast<int32_t>(gridMask_) + 1;
-  int32_t x0 = CellOf(lo.x, invCell_), x1 = CellOf(hi.x, invCell_);
-  int32_t z0 = CellOf(lo.z, invCell_), z1 = CellOf(hi.z, invCell_);
-  x1 = std::min(x1, x0 + w - 1);  // the grid wraps: one lap covers every bucket
-  z1 = std::min(z1, z0 + w - 1);
-  uint32_t* stamps = stamps_.data();
-  for (int32_t z = z0; z <= z1; ++z) {
-    const uint32_t row = (static_cast<uint32_t>(z) & gridMask_) << cfg_.gridBits;
-    for (int32_t x = x0; x <= x1; ++x) {
-      for (uint32_t i : buckets_[row | (static_cast<uint32_t>(x) & gridMask_)]) {
-        if (stamps[i] == stamp) continue;
-        stamps[i] = stamp;
-        fn(i);
-      }
-    }
+  for (int l = 0; l < cfg_.levels; ++l) {
+    if (levelMaxR_[l] < 0.0f) continue;  // nothing was ever on this level
+    const float reach = levelMaxR_[l] * 1.001f + 1e-4f;
+    const float inv = levelInv_[l];
+    int32_t x0 = CellOf(lo.x - reach, inv), x1 = CellOf(hi.x + reach, inv);
+    int32_t z0 = CellOf(lo.z - reach, inv), z1 = CellOf(hi.z + reach, inv);
+    x1 = std::min(x1, x0 + w - 1);  // the grid wraps: one lap covers every bucket
+    z1 = std::min(z1, z0 + w - 1);
+    for (int32_t z = z0; z <= z1; ++z)
+      for (int32_t x = x0; x <= x1; ++x)
+        for (const Entry& e : Bucket(l, x, z))
+          if (e.layerBit & mask) fn(e);
   }
 }
 
-// Calls fn(index) for the colliders near the swept sphere o + t d (t in [0, maxT], radius
-// `radius`), cell by cell along the ray, stopping once the next cell starts beyond `best`
-// (which fn may lower). Big colliders are left to the caller.
+// Calls fn(index) for the gridded colliders near the swept sphere o + t d (t in [0, maxT],
+// radius `radius`), cell by cell along the ray, stopping once the next cell starts beyond
+// `best` (which fn may lower). Each collider is passed once. Big colliders are left to the
+// caller.
 template <class Fn>
-void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, float& best, Fn&& fn) const {
+void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const {
   if (gridLo_.x > gridHi_.x) return;  // nothing was ever put in the grid
   Vec3 pad{radius, radius, radius};
   float t0 = 0.0f, t1 = maxT;
   if (!ClipToBox(o, d, gridLo_ - pad, gridHi_ + pad, t0, t1)) return;
   const int32_t w = static_cast<int32_t>(gridMask_) + 1;
-  const int32_t k = radius > 0.0f ? static_cast<int32_t>(std::min(std::ceil(radius * invCell_), static_cast<float>(w))) : 0;
-  const int32_t span = std::min(2 * k + 1, w);
   const uint32_t stamp = NextStamp();
-  uint32_t* stamps = stamps_.data();
-  WalkCells(o.x, o.z, d.x, d.z, 0.0f, 0.0f, cfg_.cellSize, cfg_.cellSize, t0, t1,
-            [&](int32_t ci, int32_t cj, float tEnter) {
-              if (tEnter > best) return false;
-              for (int32_t z = cj - k; z < cj - k + span; ++z) {
-                const uint32_t row = (static_cast<uint32_t>(z) & gridMask_) << cfg_.gridBits;
-                for (int32_t x = ci - k; x < ci - k + span; ++x)
-                  for (uint32_t i : buckets_[row | (static_cast<uint32_t>(x) & gridMask_)]) {
-                    if (stamps[i] == stamp) continue;
-                    stamps[i] = stamp;
-                    fn(i);
-                  }
-              }
-              return true;
-            });
+  Hot* hot = hot_.data();
+  for (int l = 0; l < cfg_.levels; ++l) {
+    if (levelMaxR_[l] < 0.0f) continue;  // nothing was ever on this level
+    // A collider's centre lies within the level's largest bounding radius of its surface, so
+    // cells this many steps aside of the ray's own can hold something it touches.
+    const float cell = levelCell_[l];
+    const int32_t k = static_cast<int32_t>(
+        std::min(std::ceil((levelMaxR_[l] + radius) * 1.001f / cell + 1e-4f), static_cast<float>(w)));
+    const int32_t span = std::min(2 * k + 1, w);
+    WalkCells(o.x, o.z, d.x, d.z, 0.0f, 0.0f, cell, cell, t0, t1, [&](int32_t ci, int32_t cj, float tEnter) {
+      if (tEnter > best) return false;
+      for (int32_t z = cj - k; z < cj - k + span; ++z)
+        for (int32_t x = ci - k; x < ci - k + span; ++x)
+          for (const Entry& e : Bucket(l, x, z)) {
+            if (!(e.layerBit & mask)) continue;
+            // Cheap reject before touching the collider: its bounding sphere misses the sweep.
+            float tc = std::clamp(Vec3::Dot(e.c - o, d), 0.0f, best);
+            float rr = e.r + radius;
+            if ((o + d * tc - e.c).SqrMagnitude() > rr * rr) continue;
+            if (hot[e.index].stamp == stamp) continue;
+            hot[e.index].stamp = stamp;
+            fn(e.index);
+          }
+      return true;
+    });
+  }
 }
 
 void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<ColliderId>& out,
@@ -617,15 +673,59 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
     return;
   }
   const uint8_t skip = includeTriggers ? 0 : kTrigger;
-  Vec3 r{radius, radius, radius};
-  ForEachInAabb(center - r, center + r, [&](uint32_t i) {
+  auto consider = [&](Vec3 c, float r, uint32_t i, uint32_t gen, uint8_t flags, ShapeKind kind) {
+    if ((flags & (kLive | skip)) != kLive) return;
+    float rr = r + radius;
+    if ((c - center).SqrMagnitude() > rr * rr) return;
+    if (kind != ShapeKind::Sphere && !OverlapSphereSlot(slots_[i], kind, center, radius)) return;
+    out.push_back({i, gen});
+  };
+  for (uint32_t i : big_) {
     const Hot& h = hot_[i];
-    if ((h.flags & (kLive | skip)) != kLive || !(h.layerBit & mask.bits)) return;
-    float rr = h.r + radius;
-    if ((h.c - center).SqrMagnitude() > rr * rr) return;
-    if (h.kind != ShapeKind::Sphere && !OverlapSphereSlot(slots_[i], h.kind, center, radius)) return;
-    out.push_back({i, slots_[i].gen});
-  });
+    if (h.layerBit & mask.bits) consider(h.c, h.r, i, h.gen, h.flags, h.kind);
+  }
+  // The grid: cells are scanned front to back and every entry is written out, the count moving
+  // on only for a match, so that the mix of layers and distances costs no mispredicted branches.
+  const int32_t w = static_cast<int32_t>(gridMask_) + 1;
+  for (int l = 0; l < cfg_.levels; ++l) {
+    if (levelMaxR_[l] < 0.0f) continue;  // nothing was ever on this level
+    const float reach = radius + levelMaxR_[l] * 1.001f + 1e-4f;
+    const float cell = levelCell_[l], inv = levelInv_[l];
+    int32_t x0 = CellOf(center.x - reach, inv), x1 = CellOf(center.x + reach, inv);
+    int32_t z0 = CellOf(center.z - reach, inv), z1 = CellOf(center.z + reach, inv);
+    const bool lap = x1 - x0 >= w || z1 - z0 >= w;
+    x1 = std::min(x1, x0 + w - 1);  // the grid wraps: one lap covers every bucket
+    z1 = std::min(z1, z0 + w - 1);
+    for (int32_t z = z0; z <= z1; ++z) {
+      // Distance in z from the centre to this row of cells; rows and cells beyond reach hold
+      // no centre close enough (skipped only when no bucket stands for two cells).
+      const float rz0 = static_cast<float>(z) * cell, rz1 = rz0 + cell;
+      const float ez = center.z < rz0 ? rz0 - center.z : (center.z > rz1 ? center.z - rz1 : 0.0f);
+      for (int32_t x = x0; x <= x1; ++x) {
+        if (!lap) {
+          const float rx0 = static_cast<float>(x) * cell, rx1 = rx0 + cell;
+          const float ex = center.x < rx0 ? rx0 - center.x : (center.x > rx1 ? center.x - rx1 : 0.0f);
+          if (ex * ex + ez * ez > reach * reach) continue;
+        }
+        const auto& b = Bucket(l, x, z);
+        if (b.empty()) continue;
+        const size_t n = out.size();
+        out.resize(n + b.size());
+        ColliderId* dst = out.data() + n;
+        size_t k = 0;
+        for (const Entry& e : b) {
+          const float dx = e.c.x - center.x, dy = e.c.y - center.y, dz = e.c.z - center.z;
+          const float rr = e.r + radius;
+          bool pass = ((e.layerBit & mask.bits) != 0) & ((e.flags & (kLive | skip)) == kLive) &
+                      (dx * dx + dy * dy + dz * dz <= rr * rr);
+          if (e.kind != ShapeKind::Sphere && pass) pass = OverlapSphereSlot(slots_[e.index], e.kind, center, radius);
+          dst[k] = {e.index, e.gen};
+          k += pass;
+        }
+        out.resize(n + k);
+      }
+    }
+  }
   std::sort(out.begin(), out.end(), [](ColliderId a, ColliderId b) { return a.index < b.index; });
 }
 
@@ -663,9 +763,9 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
     }
   };
   for (uint32_t i : big_) test(i);
-  WalkRay(origin, d, maxDistance, radius, best, test);
+  WalkRay(origin, d, maxDistance, radius, mask.bits, best, test);
   if (bestIdx == UINT32_MAX) return false;
-  if (hit) *hit = {{bestIdx, slots_[bestIdx].gen}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
+  if (hit) *hit = {{bestIdx, hot_[bestIdx].gen}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
   return true;
 }
 
@@ -705,10 +805,10 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
     if (!CastSlot(slots_[i], h.kind, origin, d, 0.0f, maxDistance, sh)) return;
-    out.push_back({{i, slots_[i].gen}, slots_[i].user, sh.point, sh.normal, sh.t});
+    out.push_back({{i, h.gen}, slots_[i].user, sh.point, sh.normal, sh.t});
   };
   for (uint32_t i : big_) test(i);
-  WalkRay(origin, d, maxDistance, 0.0f, best, test);
+  WalkRay(origin, d, maxDistance, 0.0f, mask.bits, best, test);
   std::sort(out.begin(), out.end(), [](const RayHit& a, const RayHit& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.collider.index < b.collider.index;
   });
@@ -737,7 +837,7 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
     if ((hi.flags & (kLive | kTrigger)) != (kLive | kTrigger)) continue;
     const Slot& si = slots_[i];
     const uint32_t ignored = ignore_[si.layer];
-    ForEachInAabb(si.lo, si.hi, [&](uint32_t j) {
+    auto consider = [&](uint32_t j) {
       if (j == i) return;
       const Hot& hj = hot_[j];
       if ((hj.flags & kLive) != kLive || (ignored & hj.layerBit)) return;
@@ -747,10 +847,12 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
           sj.lo.z > si.hi.z || sj.hi.z < si.lo.z)
         return;
       if (!OverlapSlots(si, hi.kind, sj, hj.kind)) return;
-      ColliderId ci{i, si.gen}, cj{j, sj.gen};
+      ColliderId ci{i, hi.gen}, cj{j, hj.gen};
       if (i < j) pairs_.push_back({ci, cj, si.user, sj.user});
       else pairs_.push_back({cj, ci, sj.user, si.user});
-    });
+    };
+    for (uint32_t j : big_) consider(j);
+    ForEachEntry(si.lo, si.hi, ~ignored, [&](const Entry& e) { consider(e.index); });
   }
   std::sort(pairs_.begin(), pairs_.end(), PairLess);
   auto emit = [&](const std::vector<Pair>& from, const std::vector<Pair>& other, TriggerEvent::Kind kind) {

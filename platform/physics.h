@@ -57,12 +57,14 @@ struct TriggerEvent {
   uint64_t userA = 0, userB = 0;
 };
 
+// The broadphase is a loose grid over x and z: each collider is listed in the one cell holding
+// its bounding sphere's centre, on the finest level whose cells are at least twice as wide as
+// that sphere. Level l has cells of cellSize * 8^l. Colliders too big for the last level, and
+// height fields, are tested by every query.
 struct PhysicsConfig {
-  float cellSize = 4.0f;  // grid cell edge in world units (x and z)
-  int gridBits = 6;       // the grid wraps every 2^gridBits cells in x and z (64 x 64 buckets)
-  int bigCells = 64;      // colliders covering more cells than this are tested by every query instead
-                          // (0: all are, which turns the grid off)
-                          // (0: every collider is, which turns the grid off)
+  float cellSize = 4.0f;  // finest cell edge in world units
+  int gridBits = 6;       // each level wraps every 2^gridBits cells in x and z (64 x 64 buckets)
+  int levels = 2;         // 0 turns the grid off: every collider is tested by every query
 };
 
 // Collision world. Single-threaded; queries are const but reuse internal scratch state, so one
@@ -143,8 +145,10 @@ class PhysicsWorld {
 
   size_t Count() const { return count_; }
 
+  // Internal records, named here so the implementation's helpers can see them.
   struct Slot;
   struct Hot;
+  struct Entry;
   struct Pair {
     ColliderId a, b;
     uint64_t userA, userB;
@@ -154,23 +158,26 @@ class PhysicsWorld {
   bool Check(ColliderId id, const char* op) const;
   ColliderId NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind);
   void UpdateBounds(uint32_t index);
+  void SyncEntry(uint32_t index);
   void Link(uint32_t index);
   void Unlink(uint32_t index);
-  template <class Fn> void ForEachInAabb(Vec3 lo, Vec3 hi, Fn&& fn) const;
-  template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, float& best, Fn&& fn) const;
+  std::vector<Entry>& Bucket(int level, int32_t cx, int32_t cz) const;
+  template <class Fn> void ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const;
+  template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const;
   bool Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, LayerSet mask, RayHit* hit,
             bool includeTriggers, const char* op) const;
   uint32_t NextStamp() const;
 
+  static constexpr int kMaxLevels = 4;
   PhysicsConfig cfg_;
-  float invCell_;
+  float levelCell_[kMaxLevels] = {}, levelInv_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
+  float levelMaxR_[kMaxLevels] = {-1, -1, -1, -1};  // largest bounding radius ever listed there
   uint32_t gridMask_;
-  std::vector<Hot> hot_;  // what the broadphase filter reads, packed
+  mutable std::vector<Hot> hot_;  // what the broadphase reads, packed; queries write its stamps
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeList_;
-  std::vector<std::vector<uint32_t>> buckets_;
+  std::vector<std::vector<Entry>> buckets_;  // per level, 2^gridBits x 2^gridBits cells
   std::vector<uint32_t> big_;  // indices tested by every query
-  mutable std::vector<uint32_t> stamps_;
   mutable uint32_t stamp_ = 0;
   Vec3 gridLo_{1, 1, 1}, gridHi_{0, 0, 0};  // grows to cover every collider ever put in the grid
   uint32_t ignore_[kLayerCount] = {};

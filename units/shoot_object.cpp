@@ -10,7 +10,8 @@
 namespace orvan {
 
 void ShootObject::DescribeFields(FieldVisitor& v) {
-  ORV_FIELD(type);
+  // "type" names the component kind in data files, so the shot kind goes under its own key.
+  ORV_FIELD_AS("shootType", type);
   ORV_FIELD(speed);
   ORV_FIELD(beamDuration);
   ORV_FIELD(autoSearchLineRenderer);

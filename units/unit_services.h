@@ -22,7 +22,6 @@ void Prepare(SceneObject tmpl, int count);
 
 // The level's "re-target after every attack" setting.
 bool ResetTargetAfterShoot();
-void SetResetTargetAfterShoot(bool on);  // until the level controller serves it
 
 // Live units whose colliders touch the sphere (no distance test), each once, in query order.
 void OverlapUnits(Vec3 pos, float radius, LayerSet mask, std::vector<Unit*>& out);

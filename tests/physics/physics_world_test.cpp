@@ -89,10 +89,11 @@ TEST(PhysicsWorld, BadArgumentsAreRefusedWithAMessage) {
 class GridAgreesWithBruteForce : public ::testing::Test {
  protected:
   static constexpr int kWorlds = 3;
-  PhysicsWorld worlds[kWorlds] = {PhysicsWorld(PhysicsConfig{.bigCells = 0}),  // reference
+  PhysicsWorld worlds[kWorlds] = {PhysicsWorld(PhysicsConfig{.levels = 0}),  // reference
                                   PhysicsWorld(),
-                                  // 4 x 4 buckets of 1.5 units: heavy wrap-around sharing
-                                  PhysicsWorld(PhysicsConfig{.cellSize = 1.5f, .gridBits = 2, .bigCells = 6})};
+                                  // 4 x 4 buckets of 1.5 and 12 units: heavy wrap-around sharing,
+                                  // most boxes on the coarse level, big ones in the tested-by-all list
+                                  PhysicsWorld(PhysicsConfig{.cellSize = 1.5f, .gridBits = 2, .levels = 2})};
   struct Body {
     bool box;
     Vec3 c;
