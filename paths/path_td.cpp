@@ -2,19 +2,25 @@
 
 #include <fmt/format.h>
 
+#include "core/level_setup.h"
 #include "core/orvan.h"
 #include "platform/render.h"
 
-#if __has_include("paths/platform_td.h")
-#define ORVAN_HAVE_PLATFORMS 1
 #include "paths/platform_td.h"
 #include "paths/sub_path.h"
-#endif
 
 namespace orvan {
 
 ORV_REGISTER_COMPONENT(WPSubPath);
 ORV_REGISTER_COMPONENT(PathTD);
+
+namespace {
+// Every path of the level builds its sections after the path finder exists and before the
+// build manager sets up the platforms.
+[[maybe_unused]] const bool g_pathSetup = LevelSetup::Register(SetupStep::Paths, [] {
+  for (PathTD* p : FindObjectsOfType<PathTD>(true)) p->Init();
+});
+}  // namespace
 
 namespace {
 const std::vector<Vec3>& EmptyPoints() {
@@ -32,12 +38,10 @@ float PolylineLength(const std::vector<Vec3>& p) {
 
 const std::vector<Vec3>& WPSection::Points() const {
   if (!isPlatform) return posList;
-#ifdef ORVAN_HAVE_PLATFORMS
   if (PlatformTD* pf = platform.get()) {
     const std::vector<Vec3>& route = pf->GetSubPathPath(pathIDOnPlatform);
     if (!route.empty()) return route;
   }
-#endif
   if (!warnedEmpty) {
     warnedEmpty = true;
     Log::Warning(fmt::format("No route across platform \"{}\": creeps walk straight through its middle",
@@ -93,7 +97,6 @@ void PathTD::Init() {
       Vec3 a = before ? before.position() : wp.position();
       Vec3 b = after ? after.position() : wp.position();
       sec.fallback = {(a + b) * 0.5f};
-#ifdef ORVAN_HAVE_PLATFORMS
       sec.platform = wp.GetComponent<PlatformTD>();
       if (sec.platform)
         sec.pathIDOnPlatform = sec.platform->AddSubPath(this, static_cast<int>(i), before, after);
@@ -101,7 +104,6 @@ void PathTD::Init() {
         Log::Warning(fmt::format("Path \"{}\": waypoint \"{}\" is on the platform layer but has no PlatformTD",
                                  gameObject().name(), wp.name()),
                      gameObject());
-#endif
     } else if (WPSubPath* sp = wp.GetComponent<WPSubPath>(); sp && !sp->posList.empty()) {
       sec.SetPosList(sp->posList);
     } else {
@@ -178,14 +180,12 @@ void PathTD::CreatePathLine() {
     Vec3 start, end;
     if (sec.isPlatform) {
       start = end = sec.fallback.empty() ? sec.waypointT.position() : sec.fallback.front();
-#ifdef ORVAN_HAVE_PLATFORMS
       if (PlatformTD* pf = sec.platform.get()) {
         if (SubPath* sp = pf->GetSubPath(sec.pathIDOnPlatform)) {
           if (sp->startN) start = sp->startN->pos;
           if (sp->endN) end = sp->endN->pos;
         }
       }
-#endif
       point(start);
       point(end);
     } else {

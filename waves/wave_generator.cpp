@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/resource_manager.h"
+
 namespace orvan {
 
 void ProceduralVariable::DescribeFields(FieldVisitor& v) {
@@ -41,6 +43,8 @@ void WaveGenerator::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(rscSettingList);
   ORV_FIELD(unitSettingList);
 }
+
+void WaveGenerator::Init() { Init(ResourceManager::GetResourceCount()); }
 
 void WaveGenerator::Init(int resourceKindCount) {
   resourceKindCount = std::max(0, resourceKindCount);
