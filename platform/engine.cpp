@@ -16,10 +16,7 @@ namespace plat {
 
 namespace {
 
-struct Slot {
-  ObjectNode* node = nullptr;
-  uint32_t gen = 1;
-};
+using Slot = detail::NodeSlot;
 
 enum ListKind { kUpdate = 0, kFixed = 1, kLate = 2 };
 
@@ -59,7 +56,12 @@ struct State {
 };
 
 State& S() {
-  static State* s = new State();  // never destroyed: static destructors must not free live objects
+  static State* s = [] {
+    auto* st = new State();  // never destroyed: static destructors must not free live objects
+    detail::g_nodeSlots = st->slots.data();
+    detail::g_nodeSlotCount = static_cast<uint32_t>(st->slots.size());
+    return st;
+  }();
   return *s;
 }
 
@@ -145,8 +147,7 @@ struct EngineCore {
     size_t n = l.items.size();
     for (size_t i = 0; i < n && i < l.items.size(); ++i) {
       Component* c = l.items[i];
-      if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-      fn(c);
+      if (c) fn(c);
     }
     --l.iterating;
     Compact(l);
@@ -161,8 +162,11 @@ struct EngineCore {
       if (!c->enabled_ || !c->node_->activeInHierarchy || c->node_->destroyed) return;
     }
     c->enableCalled_ = true;
-    ListAdd(c);
-    if (!c->started_) S().pendingStart.emplace_back(c, c->node_->id);
+    // Step lists hold only components whose first frame has run.
+    if (c->started_)
+      ListAdd(c);
+    else
+      S().pendingStart.emplace_back(c, c->node_->id);
     c->OnEnable();
   }
   static void DisableComponent(Component* c) {
@@ -411,6 +415,7 @@ struct EngineCore {
       if (!ResolveNode(id) || c->started_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
       c->Start();
+      if (c->enableCalled_ && ResolveNode(id)) ListAdd(c);
     }
     s.pendingStart.clear();
   }
@@ -460,12 +465,10 @@ struct EngineCore {
 
 // ---- object table ----
 
-ObjectNode* ResolveNode(ObjId id) {
-  State& s = S();
-  if (id.index == 0 || id.index >= s.slots.size()) return nullptr;
-  const Slot& slot = s.slots[id.index];
-  return (slot.gen == id.gen && slot.node && !slot.node->destroyed) ? slot.node : nullptr;
-}
+namespace detail {
+NodeSlot* g_nodeSlots = nullptr;
+uint32_t g_nodeSlotCount = 0;
+}  // namespace detail
 
 std::string LogContextName(ObjId id) {
   ObjectNode* n = ResolveNode(id);
@@ -483,6 +486,8 @@ ObjectNode* NewNode(std::string_view name, bool isAsset) {
   } else {
     index = static_cast<uint32_t>(s.slots.size());
     s.slots.emplace_back();
+    detail::g_nodeSlots = s.slots.data();
+    detail::g_nodeSlotCount = static_cast<uint32_t>(s.slots.size());
   }
   auto* n = new ObjectNode();
   n->id = ObjId{index, s.slots[index].gen};
@@ -765,6 +770,7 @@ void SceneObject::LookAt(Vec3 p, Vec3 up) {
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
   ObjectNode* n = node();
   if (!n) return local;
+  if (local.x == 0 && local.y == 0 && local.z == 0) return n->WorldPosition();
   return n->WorldPosition() + n->WorldRotation() * Vec3::Scale(n->WorldScale(), local);
 }
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {

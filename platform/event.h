@@ -23,7 +23,8 @@ class Event {
 
   // `key` identifies the handler for removal: usually the subscribing object (`this`).
   void Add(const void* key, Handler fn, ObjId owner = {}) {
-    Purge();
+    // Compacting on every add would make many subscribers quadratic; do it when it pays.
+    if (removed_ * 2 > entries_.size() || entries_.size() == entries_.capacity()) Purge();
     entries_.push_back({key, std::make_unique<Handler>(std::move(fn)), owner, static_cast<bool>(owner), ++epoch_, kNever});
   }
   // Subscribes a component; the handler lives no longer than the component's object.
@@ -34,10 +35,11 @@ class Event {
       Entry& e = entries_[i];
       if (e.key == key && e.removed == kNever) {
         e.removed = ++epoch_;
+        ++removed_;
         break;
       }
     }
-    Purge();
+    if (removed_ * 2 > entries_.size()) Purge();
   }
   void Remove(const Component* owner) { Remove(static_cast<const void*>(owner)); }
 
@@ -50,13 +52,16 @@ class Event {
       // Copy the pieces needed: a handler may add entries and move the vector.
       Entry& e = entries_[i];
       if (e.added > start || e.removed <= start) continue;
-      if (e.hasOwner && !ResolveNode(e.owner)) continue;
+      if (e.hasOwner && !ResolveNode(e.owner)) {
+        ++removed_;  // a gone owner: compact later
+        continue;
+      }
       // The handler object itself stays put even if a handler adds entries and the list grows.
       Handler* h = e.fn.get();
       if (*h) (*h)(args...);
     }
     --raising_;
-    Purge();
+    if (removed_ > 0) Purge();
   }
 
   size_t HandlerCount() const {
@@ -68,8 +73,10 @@ class Event {
   void Clear() {
     if (raising_) {
       for (auto& e : entries_) e.removed = std::min(e.removed, ++epoch_);
+      removed_ = entries_.size();
     } else {
       entries_.clear();
+      removed_ = 0;
     }
   }
 
@@ -86,11 +93,13 @@ class Event {
   void Purge() {
     if (raising_) return;
     std::erase_if(entries_, [](const Entry& e) { return e.removed != kNever || (e.hasOwner && !ResolveNode(e.owner)); });
+    removed_ = 0;
   }
 
   std::vector<Entry> entries_;
   uint64_t epoch_ = 0;
   int raising_ = 0;
+  size_t removed_ = 0;  // entries removed (or found dead) since the last compaction
 };
 
 }  // namespace plat

@@ -61,8 +61,21 @@ struct ObjectNode {
   Vec3 worldScale_{1, 1, 1};
 };
 
-// Looks up live objects by id. Slots of destroyed objects change generation at once.
-ObjectNode* ResolveNode(ObjId id);
+// Looks up live objects by id. Slots of destroyed objects change generation at once, so an id
+// of a destroyed object never matches its slot again.
+namespace detail {
+struct NodeSlot {
+  ObjectNode* node = nullptr;
+  uint32_t gen = 1;
+};
+extern NodeSlot* g_nodeSlots;
+extern uint32_t g_nodeSlotCount;
+}  // namespace detail
+inline ObjectNode* ResolveNode(ObjId id) {
+  if (id.index >= detail::g_nodeSlotCount) return nullptr;
+  const detail::NodeSlot& s = detail::g_nodeSlots[id.index];
+  return (s.gen == id.gen && s.node) ? s.node : nullptr;
+}
 
 class SceneObject {
  public:
