@@ -1,0 +1,317 @@
+// Route search speed on square platforms with 20 % random obstacles, 4- and 8-connected:
+// PathSearch against the slot-scanning search it must agree with, and against Boost Graph's
+// astar_search on the same links. Also the block check a build manager runs for one cell.
+// At the end a table gives time per search, nodes expanded and the speed ratios.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <tuple>
+
+#include "paths/node_graph.h"
+#include "paths/path_search.h"
+#include "tests/paths/oracle_search.h"
+
+#ifdef ORVAN_HAVE_BOOST
+#include <boost/graph/astar_search.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/property_map/property_map.hpp>
+#endif
+
+namespace {
+
+using orvan::NodeGraph;
+using orvan::PathSearch;
+using orvan::SearchStatus;
+using plat::Vec3;
+
+std::vector<uint8_t> Obstacles(int w, int h, float density, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<uint8_t> walk(static_cast<size_t>(w) * h);
+  for (auto& c : walk) c = (static_cast<double>(rng() >> 11) / 9007199254740992.0) >= density ? 1 : 0;
+  return walk;
+}
+
+#ifdef ORVAN_HAVE_BOOST
+struct EdgeW {
+  float w;
+};
+using BGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, EdgeW>;
+using BVertex = boost::graph_traits<BGraph>::vertex_descriptor;
+struct FoundGoal {};
+struct GoalVisitor : boost::default_astar_visitor {
+  BVertex goal;
+  int64_t* examined;
+  GoalVisitor(BVertex g, int64_t* e) : goal(g), examined(e) {}
+  void examine_vertex(BVertex u, const BGraph&) {
+    ++*examined;
+    if (u == goal) throw FoundGoal{};
+  }
+};
+struct Heuristic : boost::astar_heuristic<BGraph, float> {
+  const std::vector<Vec3>* pos;
+  Vec3 goal;
+  Heuristic(const std::vector<Vec3>* p, Vec3 g) : pos(p), goal(g) {}
+  float operator()(BVertex v) const { return Vec3::Distance((*pos)[v], goal); }
+};
+#endif
+
+// One benchmark platform: entry on the left edge, exit on the right, both free, and a seed
+// chosen so that a route exists.
+struct Platform {
+  NodeGraph graph;
+  int start = 0, end = 0;
+  std::vector<Vec3> pos;
+#ifdef ORVAN_HAVE_BOOST
+  std::unique_ptr<BGraph> bgraph;
+  std::vector<float> dist, rank;
+  std::vector<BVertex> pred;
+  std::vector<boost::default_color_type> color;
+#endif
+};
+
+Platform& GetPlatform(int size, bool diagonal) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<Platform>> cache;
+  auto& slot = cache[{size, diagonal}];
+  if (slot) return *slot;
+  slot = std::make_unique<Platform>();
+  Platform& p = *slot;
+  for (uint64_t seed = 1;; ++seed) {
+    std::vector<uint8_t> walk = Obstacles(size, size, 0.2f, seed * 7919 + size);
+    p.start = (size / 2) * size;
+    p.end = (size / 2) * size + size - 1;
+    walk[p.start] = walk[p.end] = 1;
+    p.graph = NodeGraph::BuildFlat(size, size, Vec3(0, 0, 0), 1.0f, walk, diagonal);
+    if (!orvan::ForceSearch(p.graph, p.start, p.end, -1).empty()) break;
+  }
+  for (const auto& n : p.graph.Nodes()) p.pos.push_back(n.pos);
+#ifdef ORVAN_HAVE_BOOST
+  std::vector<std::pair<int, int>> edges;
+  std::vector<EdgeW> props;
+  for (int i = 0; i < p.graph.Size(); ++i)
+    for (int k = 0; k < p.graph.Degree(); ++k) {
+      const NodeGraph::Link& l = p.graph.Links()[static_cast<size_t>(i) * p.graph.Degree() + k];
+      if (l.id < 0) break;
+      edges.emplace_back(i, l.id);
+      props.push_back({l.cost});
+    }
+  p.bgraph = std::make_unique<BGraph>(boost::edges_are_sorted, edges.begin(), edges.end(), props.begin(),
+                                      static_cast<size_t>(p.graph.Size()));
+  p.dist.resize(p.graph.Size());
+  p.rank.resize(p.graph.Size());
+  p.pred.resize(p.graph.Size());
+  p.color.resize(p.graph.Size());
+#endif
+  return p;
+}
+
+void BM_Search(benchmark::State& state) {
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0);
+  PathSearch search;
+  int64_t expanded = 0;
+  for (auto _ : state) {
+    search.Begin(p.graph, p.start, p.end);
+    search.RunToEnd();
+    benchmark::DoNotOptimize(search.Route().data());
+    expanded = search.Expanded();
+  }
+  state.counters["expanded"] = static_cast<double>(expanded);
+  state.counters["ns_per_expansion"] =
+      benchmark::Counter(static_cast<double>(expanded) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LinearScan(benchmark::State& state) {
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0);
+  int64_t expanded = 0;
+  for (auto _ : state) {
+    auto r = orvan::oracle::Search(p.graph, &p.graph[p.start], &p.graph[p.end], -1, orvan::_PathSmoothing::On);
+    benchmark::DoNotOptimize(r.route.data());
+    expanded = r.expanded;
+  }
+  state.counters["expanded"] = static_cast<double>(expanded);
+}
+
+#ifdef ORVAN_HAVE_BOOST
+void BM_BoostAstar(benchmark::State& state) {
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0);
+  const BGraph& g = *p.bgraph;
+  auto index = boost::get(boost::vertex_index, g);
+  int64_t examined = 0;
+  for (auto _ : state) {
+    examined = 0;
+    try {
+      boost::astar_search(
+          g, static_cast<BVertex>(p.start), Heuristic(&p.pos, p.pos[p.end]),
+          boost::weight_map(boost::get(&EdgeW::w, g))
+              .predecessor_map(boost::make_iterator_property_map(p.pred.begin(), index))
+              .distance_map(boost::make_iterator_property_map(p.dist.begin(), index))
+              .rank_map(boost::make_iterator_property_map(p.rank.begin(), index))
+              .color_map(boost::make_iterator_property_map(p.color.begin(), index))
+              .visitor(GoalVisitor(static_cast<BVertex>(p.end), &examined)));
+    } catch (const FoundGoal&) {
+    }
+    benchmark::DoNotOptimize(p.pred.data());
+  }
+  state.counters["expanded"] = static_cast<double>(examined);
+}
+#endif
+
+void SearchArgs(benchmark::internal::Benchmark* b) {
+  for (int diag = 0; diag <= 1; ++diag)
+    for (int size : {16, 32, 64, 128, 256, 512}) b->Args({size, diag});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Search)->Apply(SearchArgs);
+#ifdef ORVAN_HAVE_BOOST
+BENCHMARK(BM_BoostAstar)->Apply(SearchArgs);
+#endif
+// The slot scan costs about (open list size) per expansion: keep the big grids to a few runs.
+BENCHMARK(BM_LinearScan)->Apply([](benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMicrosecond);
+  for (int diag = 0; diag <= 1; ++diag) {
+    for (int size : {16, 32, 64, 128}) b->Args({size, diag});
+  }
+});
+BENCHMARK(BM_LinearScan)->Args({256, 0})->Args({256, 1})->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinearScan)->Args({512, 0})->Args({512, 1})->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+// Block check on a 64 x 64 platform (4-connected, 20 % obstacles) crossed by two routes, west to
+// east and south to north. For a candidate cell, each route that passes within 0.85 cells of it is
+// searched again with the cell blocked and the alternative kept, as the platform does before it
+// lets a tower be placed.
+struct Crossing {
+  int start, end;
+  std::vector<Vec3> route;
+};
+struct BlockPlatform {
+  NodeGraph graph;
+  std::vector<Crossing> crossings;
+  std::vector<int> candidates;  // cells on at least one route, entries and exits excluded
+  int crossingCell = -1;        // a cell both routes pass
+};
+
+BlockPlatform& GetBlockPlatform() {
+  static BlockPlatform bp;
+  if (!bp.graph.Empty()) return bp;
+  const int n = 64;
+  for (uint64_t seed = 1;; ++seed) {
+    std::vector<uint8_t> walk = Obstacles(n, n, 0.2f, seed * 104729);
+    int a0 = 32 * n, a1 = 32 * n + n - 1, b0 = 32, b1 = (n - 1) * n + 32;
+    for (int c : {a0, a1, b0, b1}) walk[c] = 1;
+    bp.graph = NodeGraph::BuildFlat(n, n, Vec3(0, 0, 0), 1.0f, walk, false);
+    bp.crossings = {{a0, a1, {}}, {b0, b1, {}}};
+    bool ok = true;
+    for (auto& c : bp.crossings) {
+      c.route = orvan::ForceSearch(bp.graph, c.start, c.end, -1);
+      ok = ok && !c.route.empty();
+    }
+    if (ok) break;
+  }
+  for (int id = 0; id < bp.graph.Size(); ++id) {
+    int passes = 0;
+    bool entry = false;
+    for (auto& c : bp.crossings) {
+      entry = entry || id == c.start || id == c.end;
+      for (const Vec3& q : c.route)
+        if (Vec3::Distance(q, bp.graph[id].pos) < 0.85f) {
+          ++passes;
+          break;
+        }
+    }
+    if (entry || passes == 0 || !bp.graph[id].walkable) continue;
+    bp.candidates.push_back(id);
+    if (passes == 2 && bp.crossingCell < 0) bp.crossingCell = id;
+  }
+  return bp;
+}
+
+bool CheckForBlock(BlockPlatform& bp, int cell, std::vector<std::vector<Vec3>>& alt) {
+  const Vec3 p = bp.graph[cell].pos;
+  for (size_t i = 0; i < bp.crossings.size(); ++i) {
+    const Crossing& c = bp.crossings[i];
+    bool passes = false;
+    for (const Vec3& q : c.route)
+      if (Vec3::Distance(q, p) < 0.85f) {
+        passes = true;
+        break;
+      }
+    if (!passes) continue;
+    const auto& r = orvan::ForceSearch(bp.graph, c.start, c.end, cell);
+    if (r.empty()) return true;
+    alt[i].assign(r.begin(), r.end());
+  }
+  return false;
+}
+
+void BM_BlockCheck_CrossingCell(benchmark::State& state) {
+  BlockPlatform& bp = GetBlockPlatform();
+  std::vector<std::vector<Vec3>> alt(bp.crossings.size());
+  for (auto _ : state) benchmark::DoNotOptimize(CheckForBlock(bp, bp.crossingCell, alt));
+}
+BENCHMARK(BM_BlockCheck_CrossingCell)->Unit(benchmark::kMicrosecond);
+
+// Mean over every cell the routes pass (the cells a player can be refused on).
+void BM_BlockCheck_RouteCells(benchmark::State& state) {
+  BlockPlatform& bp = GetBlockPlatform();
+  std::vector<std::vector<Vec3>> alt(bp.crossings.size());
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CheckForBlock(bp, bp.candidates[i], alt));
+    if (++i == bp.candidates.size()) i = 0;
+  }
+  state.counters["cells"] = static_cast<double>(bp.candidates.size());
+}
+BENCHMARK(BM_BlockCheck_RouteCells)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then one line per grid with the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      std::string name = r.benchmark_name();
+      int size = 0, diag = 0;
+      char kind[64] = {};
+      if (std::sscanf(name.c_str(), "BM_%63[A-Za-z]/%d/%d", kind, &size, &diag) != 3) continue;
+      double us = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
+      auto it = r.counters.find("expanded");
+      double exp = it == r.counters.end() ? 0 : it->second.value;
+      // With repetitions, keep the quickest: the one least disturbed by other work on the machine.
+      auto& cell = rows_[{size, diag}][kind];
+      if (cell.first == 0 || us < cell.first) cell = {us, exp};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    fmt::print("\n{:>6} {:>4} | {:>11} {:>9} {:>7} | {:>12} {:>9} | {:>11} {:>9} | {:>8} {:>8}\n", "grid", "conn",
+               "search_us", "expanded", "ns/exp", "linear_us", "expanded", "boost_us", "expanded", "x_linear",
+               "x_boost");
+    for (auto& [k, m] : rows_) {
+      auto get = [&](const char* n) { return m.count(n) ? m[n] : std::pair<double, double>{0, 0}; };
+      auto s = get("Search"), l = get("LinearScan"), b = get("BoostAstar");
+      fmt::print("{:>6} {:>4} | {:>11.2f} {:>9.0f} {:>7.1f} | {:>12.1f} {:>9.0f} | {:>11.2f} {:>9.0f} | {:>8.1f} {:>8.2f}\n",
+                 fmt::format("{0}x{0}", k.first), k.second ? 8 : 4, s.first, s.second,
+                 s.second > 0 ? s.first * 1000 / s.second : 0, l.first, l.second, b.first, b.second,
+                 s.first > 0 ? l.first / s.first : 0, s.first > 0 ? b.first / s.first : 0);
+    }
+  }
+
+ private:
+  std::map<std::pair<int, int>, std::map<std::string, std::pair<double, double>>> rows_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

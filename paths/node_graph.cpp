@@ -1,0 +1,184 @@
+#include "paths/node_graph.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvan {
+
+using plat::Vec3;
+
+void NodeTD::ProcessNeighbour(Vec3 endPos) {
+  for (size_t i = 0; i < neighbourNode.size(); ++i) {
+    NodeTD* n = neighbourNode[i];
+    float c = neighbourCost[i];
+    if (n->listState == _ListStateTD::Unassigned) {
+      n->scoreG = scoreG + c;
+      n->scoreH = Vec3::Distance(n->pos, endPos);
+      n->UpdateScoreF();
+      n->parent = this;
+    } else if (n->listState == _ListStateTD::Open) {
+      tempScoreG = scoreG + c;
+      if (tempScoreG < n->scoreG) {
+        n->parent = this;
+        n->scoreG = tempScoreG;
+        n->UpdateScoreF();
+      }
+    }
+  }
+}
+
+float GetHorizontalDistance(Vec3 p1, Vec3 p2) {
+  return Vec3::Distance(Vec3(p1.x, 0, p1.z), Vec3(p2.x, 0, p2.z));
+}
+
+namespace {
+
+// Candidate neighbour ids of `id` in slot order; -1 marks an empty slot.
+int CandidateSlots(int id, int W, int N, int out[8]) {
+  int k = 0;
+  auto put = [&](int c, bool empty) { out[k++] = (empty || c < 0 || c >= N) ? -1 : c; };
+  if (id < W) {
+    put(id - 1, id == 0);
+    put(id + 1, false);
+    put(id + W - 1, false);
+    put(id + W, false);
+    put(id + W + 1, false);
+  } else if (id < N - W) {
+    put(id - W - 1, id == W);
+    put(id - W, false);
+    put(id - W + 1, false);
+    put(id - 1, false);
+    put(id + 1, false);
+    put(id + W - 1, false);
+    put(id + W, false);
+    put(id + W + 1, id == N - W - 1);
+  } else {
+    put(id - 1, false);
+    put(id + 1, id == N - 1);
+    put(id - W - 1, id == N - W);
+    put(id - W, false);
+    put(id - W + 1, false);
+  }
+  return k;
+}
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+NodeGraph NodeGraph::Build(int columns, int rows, std::span<const Vec3> pos,
+                           std::span<const uint8_t> walkable, float gridSize, bool connectDiagonal,
+                           const LineBlocked& lineBlocked, std::string* error) {
+  NodeGraph g;
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return NodeGraph();
+  };
+  if (columns <= 0 || rows <= 0) return fail(fmt::format("grid of {} x {} cells has no cells", columns, rows));
+  if (static_cast<int64_t>(columns) * rows > (int64_t{1} << 30))
+    return fail(fmt::format("grid of {} x {} cells is too large", columns, rows));
+  const int N = columns * rows;
+  if (static_cast<int>(pos.size()) != N || static_cast<int>(walkable.size()) != N)
+    return fail(fmt::format("grid of {} cells given {} positions and {} walkable flags", N, pos.size(),
+                            walkable.size()));
+  if (!(gridSize > 0) || !std::isfinite(gridSize)) return fail(fmt::format("grid size {} is not positive", gridSize));
+  for (int i = 0; i < N; ++i)
+    if (!Finite(pos[i])) return fail(fmt::format("cell {} has a non-finite position", i));
+  if (error) error->clear();
+
+  g.columns_ = columns;
+  g.rows_ = rows;
+  g.gridSize_ = gridSize;
+  g.nodes_.reserve(N);
+  for (int i = 0; i < N; ++i) {
+    g.nodes_.emplace_back(pos[i], i);
+    g.nodes_.back().walkable = walkable[i] != 0;
+  }
+
+  const float reach = gridSize * (connectDiagonal ? 1.5f : 1.1f);
+  std::vector<uint32_t> start(N + 1, 0);
+  std::vector<int32_t> ids;
+  ids.reserve(static_cast<size_t>(N) * (connectDiagonal ? 8 : 4));
+  g.linkCost_.reserve(ids.capacity());
+  for (int id = 0; id < N; ++id) {
+    start[id] = static_cast<uint32_t>(ids.size());
+    if (!g.nodes_[id].walkable) continue;
+    int slots[8];
+    int k = CandidateSlots(id, columns, N, slots);
+    for (int s = 0; s < k; ++s) {
+      int c = slots[s];
+      if (c < 0 || !g.nodes_[c].walkable) continue;
+      float d = GetHorizontalDistance(g.nodes_[id].pos, g.nodes_[c].pos);
+      if (!(d < reach)) continue;
+      if (lineBlocked && lineBlocked(g.nodes_[id].pos, g.nodes_[c].pos)) continue;
+      ids.push_back(c);
+      g.linkCost_.push_back(d);
+    }
+  }
+  start[N] = static_cast<uint32_t>(ids.size());
+
+  g.linkNode_.resize(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) g.linkNode_[i] = &g.nodes_[ids[i]];
+  // Distinct links per node, first occurrence kept.
+  std::vector<std::vector<Link>> distinct(N);
+  for (int id = 0; id < N; ++id) {
+    uint32_t b = start[id], e = start[id + 1];
+    if (e > b)
+      g.nodes_[id].SetNeighbour(std::span<NodeTD* const>(g.linkNode_.data() + b, e - b),
+                                std::span<const float>(g.linkCost_.data() + b, e - b));
+    for (uint32_t i = b; i < e; ++i) {
+      int c = ids[i];
+      bool repeat = c == id;
+      for (uint32_t j = b; j < i && !repeat; ++j) repeat = ids[j] == c;
+      if (!repeat) distinct[id].push_back({c, g.linkCost_[i]});
+    }
+    g.degree_ = std::max(g.degree_, static_cast<int>(distinct[id].size()));
+  }
+  g.links_.assign(static_cast<size_t>(N) * g.degree_, Link{-1, 0});
+  for (int id = 0; id < N; ++id)
+    std::copy(distinct[id].begin(), distinct[id].end(), g.links_.begin() + static_cast<ptrdiff_t>(id) * g.degree_);
+  g.cells_.resize(N);
+  for (int id = 0; id < N; ++id) {
+    g.cells_[id] = Cell{g.nodes_[id].pos, static_cast<uint8_t>(g.nodes_[id].walkable ? 1 : 0)};
+    g.nodes_[id].walkable.at_ = &g.cells_[id].walkable;
+  }
+  return g;
+}
+
+NodeGraph NodeGraph::BuildFlat(int columns, int rows, Vec3 origin, float gridSize,
+                               std::span<const uint8_t> walkable, bool connectDiagonal) {
+  std::vector<Vec3> pos;
+  if (columns > 0 && rows > 0 && static_cast<int64_t>(columns) * rows <= (int64_t{1} << 30)) {
+    pos.reserve(static_cast<size_t>(columns) * rows);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c)
+        pos.push_back(origin + Vec3(static_cast<float>(c) * gridSize, 0, static_cast<float>(r) * gridSize));
+  }
+  return Build(columns, rows, pos, walkable, gridSize, connectDiagonal);
+}
+
+NodeTD* NodeGraph::GetNearestNode(Vec3 point, int searchMode) {
+  NodeTD* best = nullptr;
+  float bestD = 0;
+  for (NodeTD& n : nodes_) {
+    if (searchMode == 1 && !n.walkable) continue;
+    if (searchMode == 2 && n.walkable) continue;
+    float d = Vec3::Distance(point, n.pos);
+    if (!best || d < bestD) {
+      best = &n;
+      bestD = d;
+    }
+  }
+  return best;
+}
+
+void NodeGraph::ResetGraph() {
+  for (NodeTD& n : nodes_) {
+    n.listState = _ListStateTD::Unassigned;
+    n.parent = nullptr;
+  }
+}
+
+}  // namespace orvan

@@ -1,0 +1,320 @@
+#include "paths/path_search.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/log.h"
+
+namespace orvan {
+
+using plat::Vec3;
+
+namespace {
+
+// Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`), slot breaks ties.
+inline uint64_t Key(float f, uint32_t slot) {
+  uint32_t b = std::bit_cast<uint32_t>(f + 0.0f);
+  b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
+  return (uint64_t{b} << 32) | slot;
+}
+inline uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>(key); }
+
+}  // namespace
+
+void PathSearch::Reserve(int n) {
+  if (static_cast<int>(work_.size()) >= n) return;
+  work_.resize(n, Work{0, 0, kUntouched, -1});
+  heap_.resize(n);
+  heapPos_.resize(n);
+  heapNode_.resize(n);
+  freeSlots_.resize(n);
+  scored_.reserve(n);
+  tempG_.reserve(n);
+  route_.reserve(n);
+}
+
+void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _PathSmoothing smoothing) {
+  if (status_ == SearchStatus::Paused) Cancel();
+  graph_ = &graph;
+  smoothing_ = smoothing;
+  route_.clear();
+  expanded_ = 0;
+  count_ = 0;
+  if (!graph.Contains(startID) || !graph.Contains(endID)) {
+    plat::Log::Warning(fmt::format("route search: start node {} or end node {} is not in the grid of {} nodes",
+                                   startID, endID, graph.Size()));
+    status_ = SearchStatus::NoRoute;
+    return;
+  }
+  start_ = startID;
+  end_ = endID;
+  block_ = graph.Contains(blockID) ? blockID : -1;
+  endPos_ = graph[endID].pos;
+  if (startID == endID) {
+    route_.push_back(graph[startID].pos);
+    status_ = SearchStatus::Found;
+    return;
+  }
+  Reserve(graph.Size());
+  heapSize_ = 0;
+  held_ = false;
+  used_ = 0;
+  freeHead_ = 0;
+  freeCount_ = 0;
+  work_[start_].parent = -1;
+  work_[start_].G = graph[start_].scoreG;
+  cur_ = start_;
+  status_ = SearchStatus::Paused;
+}
+
+SearchStatus PathSearch::Run(int scanNodeLimitPerFrame) {
+  if (status_ != SearchStatus::Paused) return status_;
+  return Loop(std::max(0, scanNodeLimitPerFrame));
+}
+
+SearchStatus PathSearch::RunToEnd() {
+  if (status_ != SearchStatus::Paused) return status_;
+  return Loop(-1);
+}
+
+SearchStatus PathSearch::Loop(int limit) {
+  while (cur_ != end_) {
+    Expand(cur_);
+    ++expanded_;
+    // The best node opened by this expansion was held back from the heap: it is often the next
+    // one chosen, which then costs no heap work at all.
+    uint32_t slot;
+    if (held_) {
+      held_ = false;
+      if (heapSize_ == 0 || heldKey_ < heap_[0]) {
+        slot = SlotOf(heldKey_);
+        cur_ = heldNode_;
+      } else {
+        cur_ = HeapReplaceTop(heldKey_, heldNode_, &slot);
+      }
+    } else {
+      if (heapSize_ == 0) {
+        Finish(SearchStatus::NoRoute);
+        return status_;
+      }
+      cur_ = HeapPop(&slot);
+    }
+    uint32_t cap = static_cast<uint32_t>(freeSlots_.size());
+    uint32_t at = freeHead_ + freeCount_;
+    freeSlots_[at >= cap ? at - cap : at] = slot;
+    ++freeCount_;
+    if (limit >= 0 && ++count_ > limit) {
+      count_ = 0;
+      return status_;  // Paused
+    }
+  }
+  Finish(SearchStatus::Found);
+  return status_;
+}
+
+void PathSearch::Expand(int32_t cur) {
+  const NodeGraph& g = *graph_;
+  Work* work = work_.data();
+  Work& wc = work[cur];
+  wc.tag = kClosed;
+  const float Gc = wc.G;
+  const int D = g.Degree();
+  const NodeGraph::Link* links = g.Links() + static_cast<size_t>(cur) * D;
+  const NodeGraph::Cell* cells = g.Cells();
+  bool wroteTemp = false;
+  float temp = 0;
+  for (int k = 0; k < D; ++k) {
+    const NodeGraph::Link lk = links[k];
+    const int32_t n = lk.id;
+    if (n < 0) break;
+    Work& w = work[n];
+    const int32_t tag = w.tag;
+    if (tag >= 0) {
+      const float t = Gc + lk.cost;
+      temp = t;
+      wroteTemp = true;
+      if (t < w.G) {
+        w.parent = cur;
+        w.G = t;
+        HeapDecrease(static_cast<uint32_t>(tag), Key(t + w.H, static_cast<uint32_t>(tag)));
+      }
+    } else if (tag != kClosed) {
+      const NodeGraph::Cell& cell = cells[n];
+      const float gs = Gc + lk.cost;
+      const float h = Vec3::Distance(cell.pos, endPos_);
+      const float f = gs + h;
+      w.G = gs;
+      w.H = h;
+      w.parent = cur;
+      if (tag == kUntouched) scored_.push_back(n);
+      if (cell.walkable && n != block_) {
+        uint32_t slot;
+        if (freeCount_ > 0) {
+          slot = freeSlots_[freeHead_];
+          if (++freeHead_ == freeSlots_.size()) freeHead_ = 0;
+          --freeCount_;
+        } else {
+          slot = used_++;
+        }
+        w.tag = static_cast<int32_t>(slot);
+        const uint64_t key = Key(f, slot);
+        if (!held_) {
+          held_ = true;
+          heldKey_ = key;
+          heldNode_ = n;
+        } else if (key < heldKey_) {
+          HeapPush(heldKey_, heldNode_);
+          heldKey_ = key;
+          heldNode_ = n;
+        } else {
+          HeapPush(key, n);
+        }
+      } else {
+        w.tag = kScored;
+      }
+    }
+  }
+  if (wroteTemp) tempG_.emplace_back(cur, temp);
+}
+
+void PathSearch::HeapPush(uint64_t key, int32_t node) {
+  uint32_t i = heapSize_++;
+  uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
+  while (i > 0) {
+    uint32_t p = (i - 1) >> 2;
+    if (h[p] < key) break;
+    h[i] = h[p];
+    hn[i] = hn[p];
+    heapPos_[SlotOf(h[i])] = i;
+    i = p;
+  }
+  h[i] = key;
+  hn[i] = node;
+  heapPos_[SlotOf(key)] = i;
+}
+
+void PathSearch::HeapDecrease(uint32_t slot, uint64_t key) {
+  uint32_t i = heapPos_[slot];
+  uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
+  const int32_t node = hn[i];
+  while (i > 0) {
+    uint32_t p = (i - 1) >> 2;
+    if (h[p] < key) break;
+    h[i] = h[p];
+    hn[i] = hn[p];
+    heapPos_[SlotOf(h[i])] = i;
+    i = p;
+  }
+  h[i] = key;
+  hn[i] = node;
+  heapPos_[slot] = i;
+}
+
+int32_t PathSearch::HeapPop(uint32_t* slotOut) {
+  *slotOut = SlotOf(heap_[0]);
+  const int32_t top = heapNode_[0];
+  const uint32_t n = --heapSize_;
+  if (n > 0) SiftDown(heap_[n], heapNode_[n]);
+  return top;
+}
+
+int32_t PathSearch::HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slotOut) {
+  *slotOut = SlotOf(heap_[0]);
+  const int32_t top = heapNode_[0];
+  SiftDown(key, node);
+  return top;
+}
+
+// Puts (key, node) into the hole at the root and moves it down to its place.
+void PathSearch::SiftDown(uint64_t key, int32_t node) {
+  uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
+  const uint32_t n = heapSize_;
+  uint32_t i = 0;
+  for (;;) {
+    uint32_t c = 4 * i + 1;
+    if (c >= n) break;
+    uint32_t m = c;
+    uint64_t mk = h[c];
+    if (c + 3 < n) {
+      uint64_t k1 = h[c + 1], k2 = h[c + 2], k3 = h[c + 3];
+      uint32_t m01 = k1 < mk ? c + 1 : c;
+      uint64_t v01 = k1 < mk ? k1 : mk;
+      uint32_t m23 = k3 < k2 ? c + 3 : c + 2;
+      uint64_t v23 = k3 < k2 ? k3 : k2;
+      m = v23 < v01 ? m23 : m01;
+      mk = v23 < v01 ? v23 : v01;
+    } else {
+      for (uint32_t j = c + 1; j < n; ++j)
+        if (h[j] < mk) {
+          mk = h[j];
+          m = j;
+        }
+    }
+    if (key < mk) break;
+    h[i] = mk;
+    hn[i] = hn[m];
+    heapPos_[SlotOf(mk)] = i;
+    i = m;
+  }
+  h[i] = key;
+  hn[i] = node;
+  heapPos_[SlotOf(key)] = i;
+}
+
+void PathSearch::Finish(SearchStatus st) {
+  if (st == SearchStatus::Found) {
+    for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : work_[n].parent) route_.push_back((*graph_)[n].pos);
+    std::reverse(route_.begin(), route_.end());
+    SmoothPath(route_, smoothing_);
+  }
+  Commit();
+  status_ = st;
+}
+
+void PathSearch::Commit() {
+  NodeGraph& g = *graph_;
+  for (int32_t n : scored_) {
+    Work& w = work_[n];
+    NodeTD& nd = g[n];
+    nd.scoreG = w.G;
+    nd.scoreH = w.H;
+    nd.scoreF = w.G + w.H;  // always so in the search
+    w.tag = kUntouched;
+  }
+  for (auto [n, t] : tempG_) g[n].tempScoreG = t;
+  work_[start_].tag = kUntouched;
+  scored_.clear();
+  tempG_.clear();
+  heapSize_ = 0;
+  held_ = false;
+}
+
+void PathSearch::Cancel() {
+  if (status_ != SearchStatus::Paused) return;
+  Commit();
+  route_.clear();
+  status_ = SearchStatus::Idle;
+}
+
+const std::vector<Vec3>& ForceSearch(NodeGraph& graph, int startID, int endID, int blockID,
+                                     _PathSmoothing smoothing) {
+  static PathSearch search;
+  search.Begin(graph, startID, endID, blockID, smoothing);
+  search.RunToEnd();
+  return search.Route();
+}
+
+std::vector<Vec3>& SmoothPath(std::vector<Vec3>& p, _PathSmoothing smoothing) {
+  if (smoothing == _PathSmoothing::On && p.size() > 2)
+    for (size_t i = 1; i + 1 < p.size(); ++i) p[i] = (p[i - 1] + p[i] + p[i + 1]) / 3.0f;
+  return p;
+}
+
+std::vector<Vec3> InvertArray(const std::vector<Vec3>& p) { return std::vector<Vec3>(p.rbegin(), p.rend()); }
+
+}  // namespace orvan

@@ -1,0 +1,117 @@
+// Best-first route search over a platform's node grid, resumable so the path finder can spread
+// it over frames, plus the immediate search the block check runs and the route smoothing.
+//
+// Choice rule: the open node with the smallest scoreF is expanded next; on equal scores the one
+// in the lowest open-list slot, where a node takes the oldest freed slot or else the next unused
+// one. The open list here is a 4-ary heap keyed on (scoreF, slot) packed into 64 bits, so it
+// makes exactly the choices a scan over the slots would, at heap cost.
+//
+// Working state (scores, parents, open/closed) lives in the search object, not in the nodes, so
+// a block check can run while a timed search on the same grid is paused between frames. The
+// inputs and outputs match a search that works in the nodes: it starts from the start node's
+// scoreG as left by earlier searches, and when it ends (or is cancelled) it writes scoreG,
+// scoreH, scoreF and tempScoreG of every node it touched. Nodes' listState and parent are left
+// Unassigned / null, the state the grid is in between searches.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "paths/node_graph.h"
+#include "platform/math.h"
+
+namespace orvan {
+
+enum class _PathSmoothing { Off = 0, On = 1 };
+
+enum class SearchStatus { Idle, Paused, Found, NoRoute };
+
+class PathSearch {
+ public:
+  PathSearch() = default;
+  PathSearch(const PathSearch&) = delete;
+  PathSearch& operator=(const PathSearch&) = delete;
+
+  // Starts a search from node `startID` to node `endID`; node `blockID` (-1: none) counts as not
+  // walkable for this search only. A search still under way is cancelled first. Ids outside the
+  // graph give NoRoute at once. Nothing runs until Run / RunToEnd.
+  void Begin(NodeGraph& graph, int startID, int endID, int blockID = -1,
+             _PathSmoothing smoothing = _PathSmoothing::On);
+  // Runs the search for one frame: it pauses (Paused) once more than `scanNodeLimitPerFrame`
+  // nodes have been chosen since the last pause, so at most limit + 1 per call; call again next
+  // frame to continue. A pause can come right after the end node was chosen: the route is then
+  // delivered by the next call.
+  SearchStatus Run(int scanNodeLimitPerFrame);
+  // Runs to the end without pausing.
+  SearchStatus RunToEnd();
+  // Abandons a search under way; scores written so far are kept in the nodes.
+  void Cancel();
+
+  SearchStatus Status() const { return status_; }
+  bool Running() const { return status_ == SearchStatus::Paused; }
+  const NodeGraph* Graph() const { return graph_; }
+  // Found: the node positions from start to end, smoothed when asked; NoRoute: empty. The list
+  // is reused by the next search: copy it to keep it.
+  const std::vector<plat::Vec3>& Route() const { return route_; }
+  // Nodes closed by the current / last search.
+  int Expanded() const { return expanded_; }
+
+ private:
+  static constexpr int32_t kUntouched = -1;  // Unassigned, not written this search
+  static constexpr int32_t kScored = -2;     // Unassigned (not walkable) but given scores
+  static constexpr int32_t kClosed = -3;
+
+  struct Work {
+    // scoreF is always G + H (the same float sum the search would store), so it is not kept.
+    float G, H;
+    int32_t tag;  // >= 0: Open in that slot; else one of the constants above
+    int32_t parent;
+  };
+
+  void Reserve(int n);
+  SearchStatus Loop(int limit);
+  void Expand(int32_t cur);
+  void Finish(SearchStatus st);
+  void Commit();
+  void HeapPush(uint64_t key, int32_t node);
+  void HeapDecrease(uint32_t slot, uint64_t key);
+  int32_t HeapPop(uint32_t* slot);
+  int32_t HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slot);
+  void SiftDown(uint64_t key, int32_t node);
+
+  NodeGraph* graph_ = nullptr;
+  SearchStatus status_ = SearchStatus::Idle;
+  _PathSmoothing smoothing_ = _PathSmoothing::On;
+  int32_t start_ = -1, end_ = -1, block_ = -1, cur_ = -1;
+  plat::Vec3 endPos_;
+  int count_ = 0;  // choices since the last pause
+  int expanded_ = 0;
+
+  std::vector<Work> work_;
+  std::vector<int32_t> scored_;                      // nodes given scores this search
+  std::vector<std::pair<int32_t, float>> tempG_;     // tempScoreG written this search
+  std::vector<uint64_t> heap_;                       // (ordered scoreF << 32) | slot
+  std::vector<uint32_t> heapPos_;                    // slot -> index in heap_
+  std::vector<int32_t> heapNode_;                    // node of each heap entry
+  std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
+  uint32_t heapSize_ = 0;
+  bool held_ = false;  // the best node opened by the last expansion, kept out of the heap
+  uint64_t heldKey_ = 0;
+  int32_t heldNode_ = -1;
+  uint32_t freeHead_ = 0, freeCount_ = 0, used_ = 0;
+  std::vector<plat::Vec3> route_;
+};
+
+// Immediate search with `blockID` (-1: none) treated as not walkable; no node's walkable flag
+// changes. Returns the route (empty when there is none). Uses one shared search object, so it
+// may run while timed searches are paused; it must not be called from inside itself.
+const std::vector<plat::Vec3>& ForceSearch(NodeGraph& graph, int startID, int endID, int blockID,
+                                           _PathSmoothing smoothing = _PathSmoothing::On);
+
+// p[i] = (p[i-1] + p[i] + p[i+1]) / 3 for i = 1 .. count-2 in order, in place (so each point is
+// averaged with the already smoothed one before it); first and last points stay. Only when On
+// and p has more than two points.
+std::vector<plat::Vec3>& SmoothPath(std::vector<plat::Vec3>& p, _PathSmoothing smoothing);
+std::vector<plat::Vec3> InvertArray(const std::vector<plat::Vec3>& p);
+
+}  // namespace orvan
