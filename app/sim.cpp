@@ -139,10 +139,13 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
                  RscText().c_str(), Alive());
   });
 
+  // The level's managers finish setting up on its first frame (waves numbered, sample towers
+  // made); a player cannot act before it either.
+  backend.Frame();
+  long frames = 1;
   bot->Begin();
   // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
   const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
-  long frames = 0;
   while (!GameControl::IsGameOver() && Time::timeAsDouble() < opt.maxTime && frames < maxFrames) {
     bot->Frame();
     backend.Frame();
