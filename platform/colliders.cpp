@@ -15,7 +15,7 @@ ORV_REGISTER_COMPONENT(TerrainCollider);
 namespace {
 struct PhysicsState {
   PhysicsWorld world;
-  std::vector<ObjectNode*> dirty;
+  std::vector<ObjId> dirty;  // ids, not nodes: a queued object may be destroyed before the next query
   std::vector<ColliderId> ids;
   std::vector<RayHit> hits;
   std::vector<TriggerEvent> events;
@@ -44,7 +44,7 @@ bool ToHit(const RayHit& h, RaycastHit& out) {
 }  // namespace
 
 // Called by the transform code when an object with colliders moves.
-void QueuePhysicsSync(ObjectNode* n) { P().dirty.push_back(n); }
+void QueuePhysicsSync(ObjectNode* n) { P().dirty.push_back(n->id); }
 void PhysicsLayerChanged(ObjectNode* n) {
   for (auto& c : n->components)
     if (c->Type().IsA(TypeOf<Collider>())) {
@@ -151,10 +151,9 @@ PhysicsWorld& Physics::World() {
 void Physics::Sync() {
   PhysicsState& p = P();
   for (size_t i = 0; i < p.dirty.size(); ++i) {
-    ObjectNode* n = p.dirty[i];
-    if (!n->physicsQueued) continue;
+    ObjectNode* n = ResolveNode(p.dirty[i]);
+    if (!n || !n->physicsQueued) continue;
     n->physicsQueued = false;
-    if (n->destroyed) continue;
     for (auto& c : n->components)
       if (c->Type().IsA(TypeOf<Collider>())) static_cast<Collider*>(c.get())->SyncShape();
   }

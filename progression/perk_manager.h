@@ -1,20 +1,148 @@
-// Bonus queries of bought perks. Without a perk manager in the level every query is neutral.
+// The level's perk manager: the perks offered, what has been bought, and the running bonus
+// totals that towers, abilities, weapons and the economy ask for. Without a manager in the
+// level every query answers a neutral value (0, an empty list, an all-zero record).
 #pragma once
 
 #include <vector>
 
 #include "core/common.h"
+#include "progression/perk.h"
+#include "progression/perk_tower_modifier.h"
+#include "units/unit_stat.h"
 
 namespace orvan {
 
+class UnitTower;
+class FPSWeapon;
+struct Ability;
+
 class PerkManager : public Component {
   ORV_COMPONENT(PerkManager, Component)
+
   static inline Ref<PerkManager> instance;
+
+  int perkPoint = 0;
+  std::vector<int> unavailableIDList;
+  std::vector<int> availableIDList;
+  std::vector<int> purchasedIDList;
+  std::vector<Perk> perkList;
+  bool init = false;
+  bool enableSave = false;
+  bool enableLoad = false;
+
+  std::vector<Ref<UnitTower>> unlockedTowerList;
+  std::vector<Ability*> unlockedAbilityList;
+  std::vector<Ref<FPSWeapon>> unlockedWeaponList;
+
+  int lifeCap = 0;
+  float lifeRegen = 0;
+  int lifeWaveClearedBonus = 0;
+
+  std::vector<float> rscRegen, rscGain, rscCreepKilledGain, rscWaveClearedGain, rscRscTowerGain;
+
+  float energyRegen = 0, energyCap = 0, energyCreepKilledBonus = 0, energyWaveClearedBonus = 0;
+
+  PerkTowerModifier globalTowerModifier, emptyTowerModifier;
+  std::vector<PerkTowerModifier> towerModifierList;
+  PerkAbilityModifier globalAbilityModifier, emptyAbilityModifier;
+  std::vector<PerkAbilityModifier> abilityModifierList;
+  PerkFPSWeaponModifier globalFPSWeaponModifier, emptyFPSWeaponModifier;
+  std::vector<PerkFPSWeaponModifier> FPSWeaponModifierList;
+
+  void DescribeFields(FieldVisitor& v) override;
+
   static bool IsOn() { return static_cast<bool>(instance); }
-  static int GetLifeCapModifier() { return 0; }
-  static float GetLifeRegenModifier() { return 0; }
-  static std::vector<float> GetRscGain() { return {}; }
-  static std::vector<float> GetRscRegen() { return {}; }
+
+  // ---- unlocked items (a new empty list without manager) ----
+  static std::vector<Ref<UnitTower>> GetUnlockedTowerList();
+  static std::vector<Ability*> GetUnlockedAbilityList();
+  static std::vector<Ref<FPSWeapon>> GetUnlockedWeaponList();
+
+  // ---- level-wide values ----
+  static int GetLifeCapModifier();
+  static float GetLifeRegenModifier();
+  static int GetLifeWaveClearedModifier();
+  static float GetEnergyRegenModifier();
+  static float GetEnergyCapModifier();
+  static float GetEnergyCreepKilledModifier();
+  static float GetEnergyWaveClearedModifier();
+
+  // ---- resource multipliers (copies; empty without manager) ----
+  static std::vector<float> GetRscRegen();
+  static std::vector<float> GetRscGain();
+  static std::vector<float> GetRscCreepKilled();
+  static std::vector<float> GetRscWaveCleared();
+  static std::vector<float> GetRscTowerGain();
+
+  // ---- modifier look-ups (the empty modifier when the item has none) ----
+  static const PerkTowerModifier& GetTowerModifier(int id);
+  static const PerkAbilityModifier& GetAbilityModifier(int id);
+  static const PerkFPSWeaponModifier& GetFPSWeaponModifier(int id);
+  int TowerModifierExist(int id) const;
+  int AbilityModifierExist(int id) const;
+  int FPSWeaponModifierExist(int id) const;
+
+  // ---- per-tower bonuses: global part + the tower's own part ----
+  static float GetTowerHP(int id);
+  static float GetTowerHPRegen(int id);
+  static float GetTowerHPStagger(int id);
+  static float GetTowerShield(int id);
+  static float GetTowerShieldRegen(int id);
+  static float GetTowerShieldStagger(int id);
+  static float GetTowerBuildCost(int id);
+  static float GetTowerUpgradeCost(int id);
+  static float GetTowerDamage(int id);
+  static float GetTowerCD(int id);
+  static float GetTowerClipSize(int id);
+  static float GetTowerReloadDuration(int id);
+  static float GetTowerRange(int id);
+  static float GetTowerAOERadius(int id);
+  static float GetTowerHit(int id);
+  static float GetTowerDodge(int id);
+  static float GetTowerCritChance(int id);
+  static float GetTowerCritMultiplier(int id);
+  static float GetTowerShieldBreakMultiplier(int id);
+  static float GetTowerShieldPierceMultiplier(int id);
+  static Stun GetTowerStunMultiplier(int id);
+  static Slow GetTowerSlowMultiplier(int id);
+  static Dot GetTowerDotMultiplier(int id);
+  static InstantKill GetTowerInstantKillMultiplier(int id);
+
+  // ---- per-weapon bonuses ----
+  static float GetFPSWeaponDamage(int id);
+  static float GetFPSWeaponCD(int id);
+  static float GetFPSWeaponClipSize(int id);
+  static float GetFPSWeaponReloadDuration(int id);
+  static float GetFPSWeaponAOERadius(int id);
+  static float GetFPSWeaponShieldBreak(int id);
+  static float GetFPSWeaponShieldPierce(int id);
+  static float GetFPSWeaponCritChance(int id);
+  static float GetFPSWeaponCritMultiplier(int id);
+  static Stun GetFPSWeaponStunMultiplier(int id);
+  static Slow GetFPSWeaponSlowMultiplier(int id);
+  static Dot GetFPSWeaponDotMultiplier(int id);
+  static InstantKill GetFPSWeaponInstantKillMultiplier(int id);
+
+  // ---- per-ability bonuses ----
+  static float GetAbilityCost(int id);
+  static float GetAbilityCooldown(int id);
+  static float GetAbilityAOERadius(int id);
+  static float GetAbilityDuration(int id);
+  static float GetAbilityDamage(int id);
+  static float GetAbilityStunChance(int id);
+  static float GetAbilityDamageBuff(int id);
+  static float GetAbilityRangeBuff(int id);
+  static float GetAbilityCooldownBuff(int id);
+  static float GetAbilityHPGain(int id);
+  static Slow GetAbilitySlowMultiplier(int id);
+  static Dot GetAbilityDotMultiplier(int id);
+
+  // ---- effect adjusters: change the record passed in (the caller's own copy) and return it.
+  // type: 0 tower, 1 first-person weapon, 2 ability.
+  static Stun ModifyStunWithPerkBonus(Stun stun, int id, int type = 0);
+  static Slow ModifySlowWithPerkBonus(Slow slow, int id, int type = 0);
+  static Dot ModifyDotWithPerkBonus(Dot dot, int id, int type = 0);
+  static InstantKill ModifyInstantKillWithPerkBonus(InstantKill instKill, int id, int type = 0);
 };
 
 }  // namespace orvan

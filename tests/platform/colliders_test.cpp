@@ -138,3 +138,18 @@ TEST_F(CollidersTest, TriggerContactsReachBothObjectsOnFixedSteps) {
 }  // namespace
 
 ORV_REGISTER_COMPONENT(ContactLog);
+
+namespace {
+TEST_F(CollidersTest, AMovedObjectDestroyedBeforeTheNextQueryIsForgotten) {
+  SceneObject a = Sphere("a", {0, 0, 0}, 0.5f, 31);
+  Sphere("b", {3, 0, 0}, 0.5f, 31);
+  a.SetPosition({1, 0, 0});  // queued for the next query
+  Destroy(a);
+  Engine::CollectDestroyed();  // its memory is gone before anyone asks
+  EXPECT_EQ(Hits({0, 0, 0}, 5, LayerSet::All()), (std::vector<std::string>{"b"}));
+  SceneObject c = Sphere("c", {0, 0, 0}, 0.5f, 31);
+  c.SetPosition({2, 0, 0});
+  Engine::Reset();
+  EXPECT_TRUE(Hits({0, 0, 0}, 5, LayerSet::All()).empty());
+}
+}  // namespace

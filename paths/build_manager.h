@@ -1,0 +1,92 @@
+// Tower placement: which towers the level offers, the platforms and their grid, turning a
+// screen position into a cell with a status, and building there after the cost is paid. Two
+// ways of building: tap a cell then pick a tower, or drag a tower from its button.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/common.h"
+
+namespace orvan {
+
+class PlatformTD;
+class UnitTower;
+
+enum class _TileStatus : int {
+  NoPlatform = 0,      // no platform under the pointer, or the cell is occupied
+  Available = 1,
+  Unavailable = 2,     // the tower asked for may not be built on this platform
+  Blocked = 3,         // a tower here would cut a creep route
+  NotInBuildPhase = 4  // building is off while creeps are on the field
+};
+
+class BuildInfo {
+ public:
+  _TileStatus status = _TileStatus::Available;
+  Vec3 position;  // snapped cell centre
+  Ref<PlatformTD> platform;
+  // For a check made without a particular tower: indices into the build manager's towerList.
+  std::vector<int> availableTowerIDList;
+};
+
+class BuildManager : public Component {
+  ORV_COMPONENT(BuildManager, Component)
+  enum class _BuildMode : int { PointNBuild = 0, DragNDrop = 1 };
+  using _TileStatus = orvan::_TileStatus;
+
+  _BuildMode buildMode = _BuildMode::PointNBuild;
+  float gridSize = 1.5f;
+  bool disableBuildWhenInPlay = false;
+  bool autoAdjustTextureToGrid = true;
+  std::vector<Ref<PlatformTD>> buildPlatforms;
+  std::vector<int> unavailableTowerIDList;
+  std::vector<int> availableTowerIDList;
+  std::vector<Ref<UnitTower>> towerList;
+  int towerCount = 0;
+  LayerSet maskPlatform;
+  LayerSet maskAll;
+  LayerSet maskIndicator;
+  std::vector<Ref<UnitTower>> sampleTowerList;
+  int currentSampleID = -1;
+
+  static inline Ref<BuildManager> instance;
+
+  void DescribeFields(FieldVisitor& v) override;
+  void Start() override;
+
+  // Level set-up (game control): tower list, then every platform's grid and first searches.
+  void Init();
+
+  static bool UseDragNDrop();
+  static float GetGridSize();
+  static int GetTowerCount();
+  static BuildManager* GetInstance();
+  static std::vector<Ref<UnitTower>> GetTowerList();
+  static int GetTowerListCount();
+  static UnitTower* GetTowerTemplate(int ID);
+  static UnitTower* GetSampleTower(int ID);
+  static UnitTower* GetSampleTower(const UnitTower* tower);
+  static void AddNewTower(UnitTower* newTower);
+
+  // `pointer` is a screen position; `towerID` a catalogue id, or -1 for any tower.
+  static BuildInfo CheckBuildPoint(Vec3 pointer, int towerID = -1);
+  static Vec3 GetTilePos(const PlatformTD* platform, Vec3 hitPos);
+  // "" on success, else the message to show.
+  static std::string BuildTower(int ID, const BuildInfo* bInfo, int pointerID = -1);
+  static std::string _BuildTower(UnitTower* tower, const BuildInfo* bInfo);
+  static std::string StartDragNDrop(int ID, int pointerID = -1);
+  static bool InDragNDrop();
+  static void ExitDragNDrop();
+  static void ShowSampleTower(int ID, const BuildInfo* buildInfo);
+  static void ClearSampleTower();
+  static void SetTileIndicator(Vec3 cursor);
+  static void PreBuildTower(UnitTower* tower);
+  static UnitTower* CreateSampleTower(UnitTower* tmpl);
+
+ private:
+  void SetupLayerMasks();
+  PlatformTD* PlatformOf(SceneObject hitObject) const;
+};
+
+}  // namespace orvan

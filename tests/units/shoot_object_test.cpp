@@ -1,0 +1,206 @@
+// Shots: launch pitch, homing after 3.5 s, missile swerve, beams, instant effects, arrival
+// distance, area attacks with their own rolls, and the return to the pool.
+#include <gtest/gtest.h>
+
+#include "support/object_pool.h"
+#include "tests/units/unit_fixture.h"
+#include "units/shoot_object.h"
+#include "units/unit_animation.h"
+
+namespace orvtest {
+namespace {
+
+using T = ShootObject::_ShootObjectType;
+
+class ShootObjectTest : public UnitTest {
+ protected:
+  plat::SceneObject Template(T type, const std::function<void(ShootObject&)>& cfg = {}) {
+    plat::Resources::Provide("Shots/T", R"({"name":"Shot","components":[{"type":"ShootObject"}]})");
+    plat::SceneObject t = plat::Resources::Load("Shots/T");
+    ShootObject* so = t.GetComponent<ShootObject>();
+    so->type = type;
+    if (cfg) cfg(*so);
+    return t;
+  }
+  ShootObject* Fire(plat::SceneObject tmpl, Unit* src, Unit* tgt, plat::Vec3 from = {0, 0, 0}) {
+    AttackInstance a(src, tgt);
+    a.Process();
+    plat::SceneObject sp = plat::SceneObject::Create("sp");
+    sp.SetPosition(from);
+    plat::SceneObject o = ObjectPoolManager::Spawn(tmpl, from, plat::Quat::Identity());
+    ShootObject* so = o.GetComponent<ShootObject>();
+    so->Shoot(a, sp);
+    return so;
+  }
+  Unit* Src(float dmg = 10, float aoe = 0) {
+    return Shooter({0, 0, 0}, [&](Unit& u) {
+      u.stats[0].damageMin = u.stats[0].damageMax = dmg;
+      u.stats[0].aoeRadius = aoe;
+    });
+  }
+};
+
+TEST_F(ShootObjectTest, ProjectileLeavesPitchedByDistanceAndArrives) {
+  plat::SceneObject tmpl = Template(T::Projectile, [](ShootObject& s) {
+    s.maxShootRange = 20;
+    s.maxShootAngle = 30;
+    s.speed = 10;
+  });
+  Unit* src = Src();
+  struct Case { float dist, pitch; };
+  for (Case c : {Case{10, 15}, Case{40, 30}}) {
+    Unit* tgt = Creep({0, 0, c.dist}, 1000);
+    ShootObject* so = Fire(tmpl, src, tgt);
+    // The routine ran to its first wait, facing along its launch direction.
+    plat::Vec3 f = so->gameObject().forward();
+    float launch = std::atan2(f.y, f.z) * plat::kRad2Deg;
+    EXPECT_NEAR(launch, c.pitch, 1.0f) << c.dist;
+    plat::SceneObject o = so->gameObject();
+    GameSeconds(c.dist / 4 + 2);  // the arc and the per-resume step make it slower than speed
+    EXPECT_LT(tgt->HP, 1000) << c.dist;
+    EXPECT_FALSE(o.activeSelf());  // back in the pool
+  }
+}
+
+TEST_F(ShootObjectTest, ProjectileHomesStraightAfterThreeAndAHalfSeconds) {
+  plat::SceneObject tmpl = Template(T::Projectile, [](ShootObject& s) {
+    s.maxShootRange = 1;
+    s.maxShootAngle = 80;
+    s.speed = 1;
+  });
+  Unit* src = Src();
+  Unit* tgt = Creep({0, 0, 10}, 1000);
+  ShootObject* so = Fire(tmpl, src, tgt);
+  GameSeconds(3.6f);
+  plat::Vec3 fwd = so->gameObject().forward();
+  plat::Vec3 want = (tgt->gameObject().position() - so->gameObject().position()).Normalized();
+  EXPECT_GT(plat::Vec3::Dot(fwd, want), 0.999f);
+}
+
+TEST_F(ShootObjectTest, ArrivalDistanceIsAtLeastATenth) {
+  plat::SceneObject tmpl = Template(T::Effect);
+  Unit* src = Src();
+  Unit* tgt = Creep({0, 0, 3}, 1000, [](Unit& u) { u.hitThreshold = 0.05f; });
+  ShootObject* so = Fire(tmpl, src, tgt);
+  EXPECT_FLOAT_EQ(so->hitThreshold, 0.1f);
+}
+
+TEST_F(ShootObjectTest, EffectHitsAfterAnEighthOfASecond) {
+  plat::SceneObject tmpl = Template(T::Effect);
+  Unit* src = Src();
+  Unit* tgt = Creep({0, 0, 3}, 1000);
+  backend.SetFrameSeconds(0.005f);
+  Fire(tmpl, src, tgt);
+  GameSeconds(0.12f);
+  EXPECT_FLOAT_EQ(tgt->HP, 1000);
+  GameSeconds(0.02f);
+  EXPECT_FLOAT_EQ(tgt->HP, 990);
+}
+
+TEST_F(ShootObjectTest, BeamFollowsItsTargetAndDamagesOnceAtTheEnd) {
+  plat::SceneObject tmpl = Template(T::Beam, [](ShootObject& s) { s.beamDuration = 0.5f; });
+  Unit* src = Src();
+  Unit* tgt = Creep({0, 0, 4}, 1000);
+  ShootObject* so = Fire(tmpl, src, tgt);
+  int hits = 0;
+  Orvan::onUnitDamagedE.Add(this, [&](Unit*) { ++hits; });
+  GameSeconds(0.2f);
+  tgt->gameObject().SetPosition({0, 0, 6});
+  Frames(1);
+  EXPECT_NEAR(so->beamEnd.z, 6 - so->hitThreshold, 1e-4f);
+  EXPECT_EQ(hits, 0);
+  GameSeconds(0.4f);
+  EXPECT_EQ(hits, 1);
+  GameSeconds(0.5f);
+  EXPECT_EQ(hits, 1);
+  Orvan::onUnitDamagedE.Remove(this);
+}
+
+TEST_F(ShootObjectTest, MissileSwervesAndReachesItsTarget) {
+  plat::SceneObject tmpl = Template(T::Missile, [](ShootObject& s) { s.speed = 8; });
+  Unit* src = Src();
+  Unit* tgt = Creep({0, 0, 8}, 1000);
+  DrawLog draws;
+  ShootObject* so = Fire(tmpl, src, tgt);
+  EXPECT_EQ(draws.size(), 5u + 4u);  // the attack's five, then swerve x, swerve y, side, turn rate
+  EXPECT_LT(so->missileSpeedModifier, 0.1f);  // eases up to full speed
+  GameSeconds(0.5f);
+  plat::Vec3 p = so->gameObject().position();
+  EXPECT_GT(std::abs(p.x) + p.y, 0.05f);  // off the straight line
+  GameSeconds(3);
+  EXPECT_LT(tgt->HP, 1000);
+}
+
+TEST_F(ShootObjectTest, AreaHitGivesOthersTheirOwnRollsAndSkipsATargetOutsideIt) {
+  plat::SceneObject tmpl = Template(T::Effect);
+  Unit* src = Src(10, 2);
+  src->stats[0].damageMin = 1;
+  src->stats[0].damageMax = 100;
+  Unit* tgt = Creep({0, 0, 5}, 1000);
+  Unit* near = Creep({1, 0, 5}, 1000);
+  Unit* farAway = Creep({0, 0, 9}, 1000);
+  Fire(tmpl, src, tgt);
+  tgt->gameObject().SetPosition({0, 0, 5.05f});  // still in the area
+  GameSeconds(0.2f);
+  EXPECT_LT(tgt->HP, 1000);
+  EXPECT_LT(near->HP, 1000);
+  EXPECT_NE(tgt->HP, near->HP);  // independent damage rolls
+  EXPECT_FLOAT_EQ(farAway->HP, 1000);
+
+  // A target that leaves the area before impact is not hit: the shot aims at where it was.
+  Unit* runner = Creep({0, 0, -5}, 1000);
+  ShootObject* so = Fire(tmpl, src, runner);
+  so->target = nullptr;  // stop following
+  runner->gameObject().SetPosition({0, 0, -12});
+  GameSeconds(0.2f);
+  EXPECT_FLOAT_EQ(runner->HP, 1000);
+}
+
+TEST_F(ShootObjectTest, ShotWithoutTargetGoesStraightBackToThePool) {
+  plat::SceneObject tmpl = Template(T::Projectile);
+  Unit* src = Src();
+  Unit* tgt = Creep({0, 0, 5});
+  KillObject(tgt->gameObject());
+  Frames(1);
+  ShootObject* so = Fire(tmpl, src, nullptr);
+  EXPECT_FALSE(so->gameObject().activeSelf());
+  const auto& pool = ObjectPoolManager::instance->poolList.at(0).inactiveList;
+  EXPECT_NE(std::find(pool.begin(), pool.end(), so->gameObject()), pool.end());
+}
+
+TEST_F(ShootObjectTest, AnimationCuesAsData) {
+  Unit* bare = Creep({0, 0, 0});
+  EXPECT_EQ(bare->PlayAnimDestroyed(), 0);
+  EXPECT_EQ(bare->PlayAnimAttack(), 0);
+  plat::LogCapture cap;
+  Unit* u = MakeUnit<Unit>({1, 0, 0}, Orvan::GetLayerCreep(), [](Unit& x) {
+    plat::SceneObject o = x.gameObject();
+    auto* a = o.AddComponent<plat::Animator>();
+    auto* ua = o.AddComponent<UnitAnimation>();
+    ua->animator = a;
+    ua->clipDestroyed = {"Die", 1.25f};
+    ua->clipHit = {"Hit", 0.2f};
+    ua->attackDelay = 0.3f;
+  });
+  auto* a = u->gameObject().GetComponent<plat::Animator>();
+  EXPECT_FLOAT_EQ(u->PlayAnimDestroyed(), 1.25f);
+  EXPECT_TRUE(a->GetBool("Destroyed"));
+  EXPECT_FLOAT_EQ(u->PlayAnimDestination(), 0);
+  EXPECT_FLOAT_EQ(u->PlayAnimAttack(), 0.3f);  // also without an attack clip
+  EXPECT_EQ(a->TriggerCount("Attack"), 0);
+  u->PlayAnimHit();
+  u->PlayAnimMove(2.5f);
+  EXPECT_EQ(a->TriggerCount("Hit"), 1);
+  EXPECT_FLOAT_EQ(a->GetFloat("Speed"), 2.5f);
+  ASSERT_NE(a->GetOverride("DummyDestroyed"), nullptr);
+  EXPECT_EQ(a->GetOverride("DummyDestroyed")->name, "Die");
+  u->gameObject().SetActive(false);
+  u->gameObject().SetActive(true);
+  EXPECT_FALSE(a->GetBool("Destroyed"));
+  // Without a player the component only warns.
+  MakeUnit<Unit>({2, 0, 0}, Orvan::GetLayerCreep(), [](Unit& x) { x.gameObject().AddComponent<UnitAnimation>(); });
+  EXPECT_EQ(cap.Count("Animator component is not assigned for UnitAnimation"), 1);
+}
+
+}  // namespace
+}  // namespace orvtest

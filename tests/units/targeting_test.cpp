@@ -1,0 +1,270 @@
+// Target choice, minimum range, the scan cone, line of sight past towers, re-targeting after
+// each attack, the attack cycle's timing and the support routine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/units/unit_fixture.h"
+#include "units/shoot_object.h"
+#include "units/unit_animation.h"
+
+namespace orvtest {
+namespace {
+
+// A creep that reports a distance to the destination, for the "First" priority.
+class PathUnit : public Unit {
+  ORV_COMPONENT(PathUnit, Unit)
+  float dist = 0;
+  float GetDistFromDestination() override { return dist; }
+};
+
+class TargetingTest : public UnitTest {
+ protected:
+  plat::Vec3 At(float dist, float deg) {
+    float r = deg * plat::kDeg2Rad;
+    return {dist * std::sin(r), 0, dist * std::cos(r)};
+  }
+};
+
+TEST_F(TargetingTest, PrioritiesAndTheirTies) {
+  using P = Unit::_TargetPriority;
+  struct Case {
+    P priority;
+    int want;  // index of the expected creep
+  };
+  // Candidates at distances 5, 3, 3 with HP 50, 20, 80; the third is nearest to the destination.
+  for (Case c : {Case{P::Nearest, 1}, Case{P::Weakest, 1}, Case{P::Toughest, 2}, Case{P::First, 2}}) {
+    for (Unit* old : plat::FindObjectsOfType<Unit>()) KillObject(old->gameObject());
+    Frames(1);
+    Unit* s = Shooter({0, 0, 0}, [&](Unit& u) { u.targetPriority = c.priority; });
+    std::vector<Unit*> creeps;
+    float dist[] = {5, 3, 3}, hp[] = {50, 20, 80}, fromEnd[] = {9, 7, 2};
+    for (int i = 0; i < 3; ++i)
+      creeps.push_back(MakeUnit<PathUnit>({dist[i], 0, static_cast<float>(i) * 0.001f}, Orvan::GetLayerCreep(), [&](PathUnit& u) {
+        u.HP = hp[i];
+        u.dist = fromEnd[i];
+      }));
+    s->ScanForTarget();
+    EXPECT_EQ(s->GetTarget(), creeps[static_cast<size_t>(c.want)]) << static_cast<int>(c.priority);
+  }
+}
+
+TEST_F(TargetingTest, RandomPicksAmongAllAndAloneAlwaysThatOne) {
+  Unit* s = Shooter({0, 0, 0});
+  Unit* a = Creep({2, 0, 0});
+  Unit* b = Creep({-2, 0, 0});
+  int picks = 0;
+  for (int i = 0; i < 200; ++i) {
+    s->target = nullptr;
+    s->ScanForTarget();
+    picks += s->GetTarget() == a;
+  }
+  EXPECT_GT(picks, 60);
+  EXPECT_LT(picks, 140);
+  KillObject(b->gameObject());
+  Frames(1);
+  s->target = nullptr;
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), a);
+}
+
+TEST_F(TargetingTest, MinimumRangeOnlyWhenPicking) {
+  Unit* s = Shooter({0, 0, 0}, [](Unit& u) { u.stats[0].minRange = 2; });
+  Unit* c = Creep({1.5f, 0, 0});
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), nullptr);
+  c->gameObject().SetPosition({3, 0, 0});
+  s->ScanForTarget();
+  ASSERT_EQ(s->GetTarget(), c);
+  c->gameObject().SetPosition({1.5f, 0, 0});
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), c);
+  c->gameObject().SetPosition({10.5f, 0, 0});  // beyond the range: dropped
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), nullptr);
+}
+
+TEST_F(TargetingTest, ConePicksAtHalfWidthAndKeepsUpToSixTenths) {
+  auto shooter = [&] {
+    return Shooter({0, 0, 0}, [](Unit& u) {
+      u.directionalTargeting = true;
+      u.dirScanFOV = 60;
+    });
+  };
+  {
+    Unit* s = shooter();
+    Unit* outside = Creep(At(5, 31));
+    s->ScanForTarget();
+    EXPECT_EQ(s->GetTarget(), nullptr);
+    KillObject(outside->gameObject());
+    Frames(1);
+    Unit* in = Creep(At(5, 29));
+    s->ScanForTarget();
+    ASSERT_EQ(s->GetTarget(), in);
+    in->gameObject().SetPosition(At(5, 32));
+    s->ScanForTarget();
+    EXPECT_EQ(s->GetTarget(), in);
+    in->gameObject().SetPosition(At(5, 36.5f));
+    s->ScanForTarget();
+    EXPECT_EQ(s->GetTarget(), nullptr);
+  }
+}
+
+TEST_F(TargetingTest, TowerOnTheLineDropsTheTarget) {
+  Unit* s = Shooter({0, 0, 0});
+  Unit* c = Creep({6, 0, 0});
+  s->ScanForTarget();
+  ASSERT_EQ(s->GetTarget(), c);
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), c);  // the shooter's own collider does not count
+  Shooter({3, 0, 0});            // a tower in between
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), nullptr);
+}
+
+TEST_F(TargetingTest, IteratePriorityWraps) {
+  Unit* s = Shooter({0, 0, 0});
+  s->IterateTargetPriority(1);
+  EXPECT_EQ(s->targetPriority, Unit::_TargetPriority::Nearest);
+  s->IterateTargetPriority(-1);
+  EXPECT_EQ(s->targetPriority, Unit::_TargetPriority::Random);
+}
+
+// A shot template whose copies hit at once: an Effect shot lands 0.125 s after firing.
+class CycleTest : public TargetingTest {
+ protected:
+  plat::SceneObject ShotTemplate(ShootObject::_ShootObjectType type = ShootObject::_ShootObjectType::Effect) {
+    plat::Resources::Provide("Shots/Test", std::string(R"({"name":"Shot","components":[{"type":"ShootObject","shootType":")") +
+                                               (type == ShootObject::_ShootObjectType::Effect ? "Effect" : "Projectile") + "\"}]}");
+    return plat::Resources::Load("Shots/Test");
+  }
+};
+
+TEST_F(CycleTest, VolleyTimingAcrossShootPointsAndNextAttackAtTheCooldown) {
+  LevelWithControl(false);
+  backend.SetFrameSeconds(0.005f);
+  plat::SceneObject tmpl = ShotTemplate();
+  std::vector<double> fired;
+  Unit* s = Shooter({0, 0, 0}, [&](Unit& u) {
+    u.stats[0].cooldown = 1;
+    u.stats[0].damageMin = u.stats[0].damageMax = 9;
+    u.stats[0].shootObject = tmpl.GetComponent<ShootObject>();
+    u.delayBetweenShootPoint = 0.1f;
+    u.targetPriority = Unit::_TargetPriority::Nearest;
+    for (int i = 0; i < 3; ++i) u.shootPoints.push_back(plat::SceneObject::Create("sp"));
+  });
+  plat::SceneObject animObj = s->gameObject();
+  // Attack animation delay 0.2 s on the unit's animation component.
+  auto* anim = animObj.AddComponent<plat::Animator>();
+  auto* ua = animObj.AddComponent<UnitAnimation>();
+  ua->animator = anim;
+  ua->attackDelay = 0.2f;
+  ua->clipAttack = {"Shoot", 0.5f};
+  ua->Awake();
+  Unit* c = Creep({3, 0, 0}, 1000);
+  std::vector<float> hp;
+  Orvan::onUnitDamagedE.Add(this, [&](Unit*) { hp.push_back(c->HP); });
+
+  s->ScanForTarget();
+  ASSERT_EQ(s->GetTarget(), c);
+  double t0 = plat::Time::timeAsDouble();
+  s->StartRoutine(s->TurretRoutine());
+  // Shots spawn in the world; record when each appears.
+  size_t lastCount = 0;
+  backend.RunUntil([&] {
+    size_t n = plat::FindObjectsOfType<ShootObject>().size();
+    // Effect shots live 0.125 s; count new ones by the spawn moments.
+    if (n > lastCount) fired.push_back(plat::Time::timeAsDouble() - t0);
+    lastCount = n;
+    return plat::Time::timeAsDouble() - t0 > 1.25;
+  }, 100000);
+  ASSERT_GE(fired.size(), 4u);
+  // The first aim needs one fixed step; then 0.2 s of animation, then a shot every 0.1 s.
+  double start = fired[0] - 0.2;
+  EXPECT_NEAR(fired[1] - fired[0], 0.1, 0.011);
+  EXPECT_NEAR(fired[2] - fired[0], 0.2, 0.011);
+  EXPECT_NEAR(fired[3] - start, 1.0 + 0.2, 0.02);  // next attack begins at 1.0 s, fires 0.2 s later
+  EXPECT_EQ(anim->TriggerCount("Attack"), 2);
+  // Each of the three shots carried a third of the rolled 9.
+  ASSERT_GE(hp.size(), 3u);
+  EXPECT_FLOAT_EQ(hp[0], 997);
+  EXPECT_FLOAT_EQ(hp[1], 994);
+  EXPECT_FLOAT_EQ(hp[2], 991);
+  Orvan::onUnitDamagedE.Remove(this);
+}
+
+TEST_F(CycleTest, ResetTargetAfterShootReTargetsAfterEveryAttack) {
+  LevelWithControl(true);
+  plat::SceneObject tmpl = ShotTemplate();
+  Unit* s = Shooter({0, 0, 0}, [&](Unit& u) {
+    u.stats[0].cooldown = 0.5f;
+    u.stats[0].damageMin = u.stats[0].damageMax = 1;
+    u.stats[0].shootObject = tmpl.GetComponent<ShootObject>();
+    u.targetPriority = Unit::_TargetPriority::Nearest;
+  });
+  Unit* far = Creep({6, 0, 0}, 1000);
+  s->StartRoutine(s->ScanForTargetRoutine());
+  s->StartRoutine(s->TurretRoutine());
+  GameSeconds(0.3f);
+  EXPECT_EQ(s->GetTarget(), far);
+  Unit* near = Creep({2, 0, 0}, 1000);
+  GameSeconds(0.6f);
+  EXPECT_EQ(s->GetTarget(), near);
+}
+
+TEST_F(CycleTest, StunnedUnitHoldsFireAndMissingShootPointsAreReplaced) {
+  LevelWithControl(false);
+  plat::SceneObject tmpl = ShotTemplate();
+  plat::SceneObject gone = plat::SceneObject::Create("gone");
+  Unit* s = Shooter({0, 0, 0}, [&](Unit& u) {
+    u.unitName = "Cannon";
+    u.stats[0].shootObject = tmpl.GetComponent<ShootObject>();
+    u.stats[0].damageMin = u.stats[0].damageMax = 1;
+    u.shootPoints = {gone};
+  });
+  KillObject(gone);
+  Frames(1);
+  Unit* c = Creep({3, 0, 0}, 1000);
+  plat::LogCapture cap;
+  s->ScanForTarget();
+  s->ApplyStun(1);
+  s->StartRoutine(s->TurretRoutine());
+  EXPECT_EQ(cap.Count("ShootPoint not assigned for unit - Cannon, auto assigned"), 1);
+  GameSeconds(0.9f);
+  EXPECT_FLOAT_EQ(c->HP, 1000);
+  EXPECT_EQ(s->GetTarget(), c);
+  GameSeconds(0.5f);
+  EXPECT_FLOAT_EQ(c->HP, 999);
+}
+
+TEST_F(CycleTest, SupportBuffsUnitsInRangeAndNeverItsOwnRange) {
+  Unit* support = Shooter({0, 0, 0}, [](Unit& u) {
+    u.stats[0].range = 5;
+    u.stats[0].buff.damageBuff = 0.25f;
+    u.stats[0].buff.rangeBuff = 0.5f;
+    u.maskTarget = plat::LayerSet::Of(Orvan::GetLayerTower());
+  });
+  Unit* a = Shooter({3, 0, 0});
+  Unit* b = Shooter({0, 0, 4});
+  Unit* out = Shooter({9, 0, 0});
+  support->StartRoutine(support->SupportRoutine());
+  GameSeconds(0.12f);
+  EXPECT_FLOAT_EQ(a->damageBuffMul, 0.25f);
+  EXPECT_FLOAT_EQ(b->rangeBuffMul, 0.5f);
+  EXPECT_FLOAT_EQ(out->damageBuffMul, 0);
+  EXPECT_FLOAT_EQ(support->damageBuffMul, 0.25f);  // its own layer is in the mask
+  EXPECT_FLOAT_EQ(support->rangeBuffMul, 0);
+  a->gameObject().SetPosition({20, 0, 0});
+  GameSeconds(0.11f);
+  EXPECT_FLOAT_EQ(a->damageBuffMul, 0);
+  // A destroyed support unit takes its buff back from everyone.
+  support->Destroyed(0);
+  EXPECT_FLOAT_EQ(b->damageBuffMul, 0);
+}
+
+}  // namespace
+}  // namespace orvtest
+
+namespace orvtest {
+ORV_REGISTER_COMPONENT(PathUnit);
+}

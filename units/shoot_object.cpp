@@ -1,0 +1,264 @@
+#include "units/shoot_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/orvan.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+
+namespace orvan {
+
+void ShootObject::DescribeFields(FieldVisitor& v) {
+  // "type" names the component kind in data files, so the shot kind goes under its own key.
+  ORV_FIELD_AS("shootType", type);
+  ORV_FIELD(speed);
+  ORV_FIELD(beamDuration);
+  ORV_FIELD(autoSearchLineRenderer);
+  ORV_FIELD(lineList);
+  ORV_FIELD(shootEffect);
+  ORV_FIELD(destroyShootEffect);
+  ORV_FIELD(destroyShootDuration);
+  ORV_FIELD(hitEffect);
+  ORV_FIELD(destroyHitEffect);
+  ORV_FIELD(destroyHitDuration);
+  ORV_FIELD(destroyEffect);
+  ORV_FIELD(destroyDestroyEffect);
+  ORV_FIELD(destroyDestroyDuration);
+  ORV_FIELD(hitRadius);
+  ORV_FIELD(maxShootAngle);
+  ORV_FIELD(maxShootRange);
+  ORV_FIELD(hitThreshold);
+  ORV_FIELD(shootAngleY);
+}
+
+void ShootObject::Awake() {
+  thisObj = gameObject();
+  thisT = gameObject();
+  thisObj.SetLayer(Orvan::GetLayerShootObject());
+  // Line renderers and the first-person projectile's collider arrive with their engine parts.
+  if (shootEffect) unitsvc::Prepare(shootEffect, 2);
+  if (hitEffect) unitsvc::Prepare(hitEffect, 2);
+  if (destroyEffect) unitsvc::Prepare(destroyEffect, 2);
+}
+
+float ShootObject::GetMaxShootRange() const {
+  return (type == _ShootObjectType::Projectile || type == _ShootObjectType::Missile) ? maxShootRange : 1.0f;
+}
+float ShootObject::GetMaxShootAngle() const {
+  return (type == _ShootObjectType::Projectile || type == _ShootObjectType::Missile) ? maxShootAngle : 0.0f;
+}
+
+void ShootObject::Shoot(AttackInstance attInst, SceneObject sp) {
+  Unit* t = attInst.tgtUnit.get();
+  if (!t || !t->GetTargetT()) {
+    ReturnToPool();
+    return;
+  }
+  attInstance = attInst;
+  target = t;
+  targetPos = t->GetTargetT().position();
+  hitThreshold = std::max(0.1f, t->hitThreshold);
+  shootPoint = sp;
+  if (sp) thisT.SetRotation(sp.rotation());
+  ShootEffect();
+  hit = false;
+  switch (type) {
+    case _ShootObjectType::Projectile: StartRoutine(ProjectileRoutine()); break;
+    case _ShootObjectType::Missile: StartRoutine(MissileRoutine()); break;
+    case _ShootObjectType::Beam: StartRoutine(BeamRoutine()); break;
+    case _ShootObjectType::Effect: StartRoutine(EffectRoutine()); break;
+    default:
+      Log::Warning("ShootObject: a first-person shot kind was fired by a unit (" + std::string(thisObj.name()) + "); returned unused",
+                   objectId());
+      ReturnToPool();
+      break;
+  }
+}
+
+void ShootObject::ShootFPS(AttackInstance attInst, SceneObject sp) {
+  // The first-person kinds (projectile with contact, beam and effect with sphere casts) come
+  // with the first-person weapons; until then such a shot is returned at once.
+  shootPoint = sp;
+  if (sp) thisT.SetRotation(sp.rotation());
+  attInstance = attInst;
+  hit = false;
+  ReturnToPool();
+}
+
+void ShootObject::FPSHit(Unit*, Vec3) {}
+
+// ---------------------------------------------------------------- flight
+
+Routine ShootObject::ProjectileRoutine() {
+  Vec3 pos = thisT.position();
+  // Leave pitched up above the straight line, the more the farther the target.
+  Quat face = Quat::LookRotation(targetPos - pos);
+  float d = Vec3::Distance(pos, targetPos);
+  float angle = std::min(1.0f, d / maxShootRange) * maxShootAngle;
+  thisT.SetRotation(face * Quat::AngleAxis(-angle, Vec3::Right()));
+
+  float t0 = Time::time();
+  Vec3 startPos = pos;
+  float iniRotX = thisT.rotation().EulerAngles().x;
+  float y0 = std::min(targetPos.y, startPos.y);
+  float totalDist = Vec3::Distance(startPos, targetPos);
+
+  while (!hit) {
+    if (Unit* t = target.get()) targetPos = t->GetTargetT().position();
+    pos = thisT.position();
+    float flat = Vec3::Distance(Vec3(pos.x, y0, pos.z), targetPos);
+    float direct = Vec3::Distance(pos, targetPos);
+    if (direct < hitThreshold) {
+      Hit();
+      co_return;
+    }
+    if (Time::time() - t0 < 3.5f) {
+      // Yaw always faces the target; pitch eases from the launch pitch to the direct aim.
+      float r = std::min(1.0f, flat / totalDist);
+      if (!(targetPos == pos)) {
+        Vec3 L = Quat::LookRotation(targetPos - pos).EulerAngles();
+        float a = mathf::LerpAngle(iniRotX, L.x, 1 - r);
+        thisT.SetRotation(Quat::Euler(a, L.y, L.z));
+      }
+    } else if (!(targetPos == pos)) {
+      thisT.SetRotation(Quat::LookRotation(targetPos - pos));  // straight homing
+    }
+    thisT.SetPosition(pos + thisT.forward() * std::min(speed * Time::deltaTime(), direct));
+    direct = Vec3::Distance(thisT.position(), targetPos);
+    if (direct < hitThreshold && !hit) {
+      Hit();
+      co_return;
+    }
+    co_await Seconds(Time::fixedDeltaTime());
+  }
+}
+
+Routine ShootObject::MissileRoutine() {
+  StartRoutine(MissileSpeedRoutine());
+  float angleX = Random::Range(0.5f * maxShootAngle, maxShootAngle);
+  float angleY = Random::Range(0.5f * shootAngleY, maxShootAngle);
+  if (Random::Value() > 0.5f) angleY = -angleY;
+
+  Vec3 pos = thisT.position();
+  thisT.SetRotation(Quat::LookRotation(targetPos - pos));
+  Quat wanted = thisT.rotation() * Quat::Euler(-angleX, angleY, 0);  // swerve up and sideways
+
+  float rand = Random::Range(4.0f, 10.0f);
+  float t0 = Time::time();
+  Vec3 startPos = pos;
+  float step = Time::fixedDeltaTime();
+
+  while (!hit) {
+    if (Unit* t = target.get()) targetPos = t->GetTargetT().position();
+    pos = thisT.position();
+    float cur = Vec3::Distance(pos, targetPos);
+    float eTime = Vec3::Distance(startPos, targetPos) / speed;
+    float elapsed = Time::time() - t0;
+    if (elapsed > eTime) {
+      if (!(targetPos == pos)) {
+        wanted = Quat::LookRotation(targetPos - pos);
+        float denom = eTime * cur;
+        float k = denom > 0 ? (elapsed - eTime) / denom : 1.0f;
+        thisT.SetRotation(Quat::Slerp(thisT.rotation(), wanted, k));
+      }
+    } else {
+      thisT.SetRotation(Quat::Slerp(thisT.rotation(), wanted, step * rand));
+    }
+    if (cur < hitThreshold) {
+      Hit();
+      co_return;
+    }
+    thisT.SetPosition(pos + thisT.forward() * std::min(speed * step * missileSpeedModifier, cur));
+    cur = Vec3::Distance(thisT.position(), targetPos);
+    if (cur < hitThreshold && !hit) {
+      Hit();
+      co_return;
+    }
+    co_await Seconds(step);
+  }
+}
+
+Routine ShootObject::MissileSpeedRoutine() {
+  missileSpeedModifier = 0.05f;
+  float s = 0;
+  while (s < 1) {
+    missileSpeedModifier = std::sin(kPi / 2 * std::sin(kPi / 2 * s));
+    s += Time::deltaTime();
+    co_await NextFrame();
+  }
+  missileSpeedModifier = 1;
+}
+
+Routine ShootObject::BeamRoutine() {
+  float t0 = Time::time();
+  Vec3 p = shootPoint ? shootPoint.position() : thisT.position();
+  while (!hit) {
+    if (Unit* t = target.get()) targetPos = t->GetTargetT().position();
+    if (shootPoint) p = shootPoint.position();
+    // The beam stops hitThreshold short of the aim point.
+    Vec3 end = p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold);
+    beamStart = p;
+    beamEnd = end;
+    for (SceneObject& line : lineList)
+      if (line) line.SetPosition(p);
+    if (Time::time() - t0 > beamDuration) {
+      Hit();
+      co_return;
+    }
+    co_await NextFrame();
+  }
+}
+
+Routine ShootObject::EffectRoutine() {
+  co_await Seconds(0.125f);
+  Hit();
+}
+
+// ---------------------------------------------------------------- impact
+
+void ShootObject::Hit() {
+  hit = true;
+  HitEffect(targetPos);
+  attInstance.impactPoint = targetPos;
+  Unit* src = attInstance.srcUnit.get();
+  float aoe = src ? src->GetAOERadius() : 0.0f;
+  if (aoe > 0) {
+    std::vector<Unit*> units;
+    unitsvc::OverlapUnits(targetPos, aoe, src->GetTargetMask(), units);
+    Unit* tgt = target.get();
+    for (Unit* u : units) {
+      if (u == tgt) {
+        tgt->ApplyEffect(attInstance);
+        if (attInstance.destroy) DestroyEffect(targetPos);
+      } else {
+        // Every other unit in the area gets its own roll.
+        AttackInstance att(src, u);
+        att.Process();
+        u->ApplyEffect(att);
+        if (att.destroy) DestroyEffect(u->thisT.position());
+      }
+    }
+  } else if (Unit* tgt = target.get()) {
+    tgt->ApplyEffect(attInstance);
+    if (attInstance.destroy) DestroyEffect(targetPos);
+  }
+  ReturnToPool();
+}
+
+void ShootObject::PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration) {
+  if (!tmpl) return;
+  unitsvc::Spawn(tmpl, pos, thisT.rotation(), autoDestroy ? duration : -1);
+}
+void ShootObject::ShootEffect() { PlaceEffect(shootEffect, thisT.position(), destroyShootEffect, destroyShootDuration); }
+void ShootObject::HitEffect(Vec3 pos) { PlaceEffect(hitEffect, pos, destroyHitEffect, destroyHitDuration); }
+void ShootObject::DestroyEffect(Vec3 pos) { PlaceEffect(destroyEffect, pos, destroyDestroyEffect, destroyDestroyDuration); }
+
+void ShootObject::ReturnToPool() {
+  target = nullptr;
+  unitsvc::Unspawn(thisObj);
+}
+
+ORV_REGISTER_COMPONENT(ShootObject);
+
+}  // namespace orvan

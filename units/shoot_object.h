@@ -1,0 +1,98 @@
+// What a unit fires: a lobbed projectile, a homing missile, a beam or an instant effect (and,
+// later, the first-person kinds). A shot carries one resolved attack, delivers it on impact
+// (to every unit around the impact for area attacks) and returns itself to the pool.
+#pragma once
+
+#include <vector>
+
+#include "core/common.h"
+#include "units/attack_instance.h"
+
+namespace orvan {
+
+class Unit;
+
+class ShootObject : public Component {
+  ORV_COMPONENT(ShootObject, Component)
+
+  enum class _ShootObjectType : int {
+    Projectile = 0,
+    Missile = 1,
+    Beam = 2,
+    Effect = 3,
+    FPSProjectile = 4,
+    FPSBeam = 5,
+    FPSEffect = 6,
+  };
+
+  _ShootObjectType type = _ShootObjectType::Projectile;
+  float speed = 5;
+  float beamDuration = 0.5f;
+  SceneObject shootPoint;
+  bool hit = false;
+  bool autoSearchLineRenderer = true;
+  // The beam's line objects. Until line renderers exist in the engine layer a beam records its
+  // two world points in beamStart / beamEnd, and each line object is placed at the start point.
+  std::vector<SceneObject> lineList;
+  Vec3 beamStart, beamEnd;
+
+  SceneObject shootEffect;
+  bool destroyShootEffect = true;
+  float destroyShootDuration = 1.5f;
+  SceneObject hitEffect;
+  bool destroyHitEffect = true;
+  float destroyHitDuration = 1.5f;
+  SceneObject destroyEffect;
+  bool destroyDestroyEffect = true;
+  float destroyDestroyDuration = 1.5f;
+
+  AttackInstance attInstance;
+  SceneObject thisObj, thisT;
+  float hitRadius = 0.1f;
+  Ref<Unit> target;
+  Vec3 targetPos;
+  float maxShootAngle = 30;
+  float maxShootRange = 0.5f;
+  float hitThreshold = 0.15f;
+  float shootAngleY = 20;
+  float missileSpeedModifier = 1;
+
+  void DescribeFields(FieldVisitor& v) override;
+  void Awake() override;
+
+  // Fires a unit's shot; called right after the shot was taken from the pool at sp.
+  void Shoot(AttackInstance attInst, SceneObject sp);
+  // First-person shots (resolved on impact) come with the first-person weapons.
+  void ShootFPS(AttackInstance attInst, SceneObject sp);
+
+  float GetMaxShootRange() const;
+  float GetMaxShootAngle() const;
+
+  void Hit();
+  void FPSHit(Unit* hitUnit, Vec3 hitPoint);
+  void ShootEffect();
+  void HitEffect(Vec3 pos);
+  void DestroyEffect(Vec3 pos);
+
+ protected:
+  Routine ProjectileRoutine();
+  Routine MissileRoutine();
+  Routine MissileSpeedRoutine();
+  Routine BeamRoutine();
+  Routine EffectRoutine();
+  void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration);
+  void ReturnToPool();
+};
+
+}  // namespace orvan
+
+// Names accepted in data files.
+template <>
+struct plat::EnumNames<orvan::ShootObject::_ShootObjectType> {
+  static const ::plat::EnumInfo* Get() {
+    static const char* const n[] = {"Projectile", "Missile", "Beam", "Effect", "FPSProjectile", "FPSBeam", "FPSEffect"};
+    static const int v[] = {0, 1, 2, 3, 4, 5, 6};
+    static const ::plat::EnumInfo info{n, v, 7};
+    return &info;
+  }
+};
