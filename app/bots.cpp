@@ -1,10 +1,8 @@
 #include "app/bot.h"
 
+#include "app/builder_bot.h"
 #include "core/game_control.h"
-#if __has_include("waves/spawn_manager.h")
 #include "waves/spawn_manager.h"
-#define ORVAN_HAVE_WAVES 1
-#endif
 
 namespace orvan::app {
 
@@ -15,7 +13,6 @@ namespace {
 class NoneBot : public Bot {
  public:
   void Frame() override {
-#ifdef ORVAN_HAVE_WAVES
     SpawnManager* sm = SpawnManager::instance.get();
     if (!sm || GameControl::IsGameOver()) return;
     if (sm->currentWaveID < 0) {
@@ -23,7 +20,6 @@ class NoneBot : public Bot {
     } else if (sm->spawnMode == SpawnManager::_SpawnMode::Round) {
       SpawnManager::Spawn();  // refused until the wave in play is cleared
     }
-#endif
   }
 };
 
@@ -32,16 +28,18 @@ class NoneBot : public Bot {
 const std::vector<BotInfo>& Bots() {
   static const std::vector<BotInfo> bots = {
       {"none", "builds nothing, only calls the waves"},
-      {"auto", "the best bot there is"},
+      {"builder", "builds turrets along the routes, mazes on platforms, upgrades, calls waves early when safe"},
+      {"auto", "the best bot there is (builder)"},
   };
   return bots;
 }
 
-std::string BestBotName() { return "none"; }
+std::string BestBotName() { return "builder"; }
 
 std::unique_ptr<Bot> MakeBot(const std::string& name) {
   if (name == "auto") return MakeBot(BestBotName());
   if (name == "none") return std::make_unique<NoneBot>();
+  if (name == "builder") return std::make_unique<BuilderBot>();
   return nullptr;
 }
 

@@ -17,10 +17,10 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#if __has_include("waves/spawn_manager.h")
+#include "paths/path_td.h"
+#include "paths/platform_td.h"
+#include "paths/sub_path.h"
 #include "waves/spawn_manager.h"
-#define ORVAN_HAVE_WAVES 1
-#endif
 
 namespace orvan::app {
 
@@ -32,15 +32,9 @@ std::string RscText() {
   return s.empty() ? "-" : s;
 }
 
-#ifdef ORVAN_HAVE_WAVES
 int WaveTotal() { return SpawnManager::GetTotalWaveCount(); }
 int WavesCleared() { return SpawnManager::instance ? SpawnManager::instance->waveClearedCount : 0; }
 int Alive() { return SpawnManager::GetActiveUnitCount(); }
-#else
-int WaveTotal() { return 0; }
-int WavesCleared() { return 0; }
-int Alive() { return 0; }
-#endif
 
 bool ReadText(const std::string& path, std::string& text) {
   std::ifstream f(path, std::ios::binary);
@@ -104,12 +98,25 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
       return 1;
     }
     Orvan::SetTrace([&trace](std::string_view ev, const std::string& payload) { trace.Write(ev, payload); });
+    // Route changes across platforms travel on their own event, not on the hub.
+    SubPath::onPathChangedE.Add(&trace, [&trace](SubPath* sp) {
+      if (!sp) return;
+      float length = 0;
+      for (size_t i = 1; i < sp->path.size(); ++i) length += Vec3::Distance(sp->path[i - 1], sp->path[i]);
+      PlatformTD* pf = sp->parentPlatform.get();
+      PathTD* path = sp->parentPath.get();
+      trace.Write("onPathChangedE",
+                  fmt::format("{{\"platform\":{},\"path\":{},\"wp\":{},\"points\":{},\"length\":{:.3f}}}",
+                              JsonQuote(pf ? pf->gameObject().name() : ""), JsonQuote(path ? path->gameObject().name() : ""),
+                              sp->wpIDPlatform, sp->path.size(), length));
+    });
   }
   // Make sure nothing of this run outlives it (the trace refers to a local).
   struct Cleanup {
     ~Cleanup() {
       Orvan::SetTrace(nullptr);
       Orvan::ClearAllHandlers();
+      SubPath::onPathChangedE.Clear();
     }
   } cleanup;
 
