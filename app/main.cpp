@@ -42,12 +42,16 @@ int CheckCommand(const std::vector<std::string>& paths) {
   int bad = 0;
   for (const std::string& p : paths) {
     std::vector<plat::Problem> problems = plat::Resources::Check(p);
-    if (problems.empty()) {
+    std::vector<std::string> lines;
+    for (auto& pr : problems) lines.push_back(pr.ToString());
+    // A well-formed level may still be unplayable (no waves, no controller...).
+    if (lines.empty()) lines = CheckLevelPlayable(p);
+    if (lines.empty()) {
       std::printf("%s: ok\n", p.c_str());
       continue;
     }
     ++bad;
-    for (auto& pr : problems) std::printf("%s\n", pr.ToString().c_str());
+    for (auto& l : lines) std::printf("%s\n", l.c_str());
   }
   if (bad) std::fprintf(stderr, "%d of %zu file(s) have problems\n", bad, paths.size());
   return bad ? 1 : 0;

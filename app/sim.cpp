@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +82,22 @@ bool LoadLevel(const std::string& level, std::FILE* err) {
       PrintProblems(err);
   }
   return ok;
+}
+
+std::vector<std::string> CheckLevelPlayable(const std::string& path) {
+  std::string text;
+  bool file = LooksLikeFile(path);
+  if (!ReadText(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object() || !j.contains("objects")) return {};  // a template or catalogue
+  bool quiet = Log::Quiet();
+  Log::SetQuiet(true);
+  HeadlessBackend backend(1.0f / 60.0f);
+  std::vector<std::string> out;
+  // The next level checked simply replaces this one, as a scene change in the game would.
+  if (LoadLevel(path, stderr)) out = CheckLoadedLevel(path);
+  Log::SetQuiet(quiet);
+  return out;
 }
 
 int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* resultOut) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace orvan::app {
 
@@ -32,6 +33,10 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
 
 // "result=won waves=10/10 life=17 time=412.3"
 std::string ResultLine(const SimResult& r);
+
+// For `orvan check`: when `path` names a level (file or scene name) whose file is well formed,
+// loads it on its own and returns what makes it unplayable; empty otherwise.
+std::vector<std::string> CheckLevelPlayable(const std::string& path);
 
 // Loads a level by scene name or by file path; false with every problem on `err`.
 bool LoadLevel(const std::string& level, std::FILE* err);
