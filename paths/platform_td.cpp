@@ -121,8 +121,10 @@ bool PlatformTD::CheckForBlock(Vec3 pos) {
   if (!n) return true;  // no walkable cell left at all
   const float half = 0.5f * gridSize_;
   for (const auto& sp : subPathList) {
-    if ((sp->startN && Vec3::Distance(pos, sp->startN->pos) < half) ||
-        (sp->endN && Vec3::Distance(pos, sp->endN->pos) < half))
+    // Measured across the ground: the cell centre lies at the platform's height and the node on
+    // its top surface, and a thick platform must not let a tower onto an entry or exit cell.
+    if ((sp->startN && GetHorizontalDistance(pos, sp->startN->pos) < half) ||
+        (sp->endN && GetHorizontalDistance(pos, sp->endN->pos) < half))
       return true;
     if (sp->IsNodeInPath(n)) {
       sp->altPath = PathFinder::ForceSearch(sp->startN, sp->endN, n, graph, -1);
