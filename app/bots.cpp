@@ -1,0 +1,46 @@
+#include "app/bot.h"
+
+#include "app/builder_bot.h"
+#include "core/game_control.h"
+#include "waves/spawn_manager.h"
+
+namespace orvan::app {
+
+namespace {
+
+// Builds nothing; starts the first wave and calls each further wave only when the level
+// waits for the player to do so.
+class NoneBot : public Bot {
+ public:
+  void Frame() override {
+    SpawnManager* sm = SpawnManager::instance.get();
+    if (!sm || GameControl::IsGameOver()) return;
+    if (sm->currentWaveID < 0) {
+      SpawnManager::Spawn();
+    } else if (sm->spawnMode == SpawnManager::_SpawnMode::Round) {
+      SpawnManager::Spawn();  // refused until the wave in play is cleared
+    }
+  }
+};
+
+}  // namespace
+
+const std::vector<BotInfo>& Bots() {
+  static const std::vector<BotInfo> bots = {
+      {"none", "builds nothing, only calls the waves"},
+      {"builder", "builds turrets along the routes, mazes on platforms, upgrades, calls waves early when safe"},
+      {"auto", "the best bot there is (builder)"},
+  };
+  return bots;
+}
+
+std::string BestBotName() { return "builder"; }
+
+std::unique_ptr<Bot> MakeBot(const std::string& name) {
+  if (name == "auto") return MakeBot(BestBotName());
+  if (name == "none") return std::make_unique<NoneBot>();
+  if (name == "builder") return std::make_unique<BuilderBot>();
+  return nullptr;
+}
+
+}  // namespace orvan::app

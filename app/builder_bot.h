@@ -1,0 +1,51 @@
+// The capable bot (see builder_bot.cpp).
+#pragma once
+
+#include <vector>
+
+#include "app/bot.h"
+#include "core/common.h"
+#include "paths/build_manager.h"
+
+namespace orvan {
+class PlatformTD;
+class UnitTower;
+}  // namespace orvan
+
+namespace orvan::app {
+
+class BuilderBot : public Bot {
+ public:
+  void Begin() override;
+  void Frame() override;
+
+ private:
+  // Catalogue ids of the towers it builds.
+  static constexpr int kCannon = 0, kTesla = 1, kMint = 3;
+  struct Cell {
+    Vec3 world;   // cell centre on the platform's top
+    Vec3 screen;  // where a player would tap
+    PlatformTD* platform;
+  };
+  int TowerIndex(int catalogID) const;
+  void SampleRoutes();
+  float Coverage(Vec3 at, float range) const;
+  std::vector<Cell> Cells() const;
+  float RouteGain(const BuildInfo& info) const;
+  std::vector<UnitTower*> MyTowers() const;
+  bool TryBuild(int catalogID, bool wantMaze);
+  bool TryUpgrade();
+  void CallWaves();
+  // How much tower damage per second already covers each route sample.
+  void MeasureGuard();
+
+  std::vector<Vec3> samples_;
+  std::vector<float> guarded_;
+  bool idle_ = false;
+  double nextThink_ = 0;
+  double quietSince_ = 0;
+  double lastCall_ = -100;
+  int lastLife_ = 0;
+};
+
+}  // namespace orvan::app

@@ -1,0 +1,13 @@
+// Checks of a loaded level that the file format cannot express: the managers a level needs,
+// waves to send and paths to walk. Each problem names the level file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvan::app {
+
+// Problems of the level now loaded (empty when it can be played), "file: what is wrong".
+std::vector<std::string> CheckLoadedLevel(const std::string& file);
+
+}  // namespace orvan::app

@@ -1,0 +1,201 @@
+#include "app/sim.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/bot.h"
+#include "app/level_check.h"
+#include "app/trace.h"
+#include "backends/headless/headless.h"
+#include "core/game_control.h"
+#include "core/orvan.h"
+#include "core/resource_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "paths/path_td.h"
+#include "paths/platform_td.h"
+#include "paths/sub_path.h"
+#include "waves/spawn_manager.h"
+
+namespace orvan::app {
+
+namespace {
+
+std::string RscText() {
+  std::string s;
+  for (const Rsc& r : ResourceManager::GetResourceList()) s += fmt::format("{}{}", s.empty() ? "" : ",", r.value);
+  return s.empty() ? "-" : s;
+}
+
+int WaveTotal() { return SpawnManager::GetTotalWaveCount(); }
+int WavesCleared() { return SpawnManager::instance ? SpawnManager::instance->waveClearedCount : 0; }
+int Alive() { return SpawnManager::GetActiveUnitCount(); }
+
+bool ReadText(const std::string& path, std::string& text) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  text = ss.str();
+  return static_cast<bool>(f) || f.eof();
+}
+
+bool LooksLikeFile(const std::string& level) {
+  return level.find('/') != std::string::npos || level.ends_with(".json") ||
+         std::filesystem::is_regular_file(level);
+}
+
+void PrintProblems(std::FILE* err) {
+  for (const Problem& p : Resources::LastProblems()) std::fprintf(err, "%s\n", p.ToString().c_str());
+}
+
+}  // namespace
+
+std::string ResultLine(const SimResult& r) {
+  std::string total = r.waveTotal < 0 ? "inf" : std::to_string(r.waveTotal);
+  return fmt::format("result={} waves={}/{} life={} time={:.1f}", r.result, r.wavesCleared, total, r.life, r.time);
+}
+
+bool LoadLevel(const std::string& level, std::FILE* err) {
+  bool ok;
+  if (LooksLikeFile(level)) {
+    std::string text;
+    if (!ReadText(level, text)) {
+      std::fprintf(err, "%s: cannot read the level file\n", level.c_str());
+      return false;
+    }
+    ok = SceneManager::LoadSceneFromString(level, text);
+  } else {
+    ok = SceneManager::LoadSceneNow(level);
+  }
+  if (!ok) {
+    if (Resources::LastProblems().empty())
+      std::fprintf(err, "%s: the level could not be loaded\n", level.c_str());
+    else
+      PrintProblems(err);
+  }
+  return ok;
+}
+
+std::vector<std::string> CheckLevelPlayable(const std::string& path) {
+  std::string text;
+  bool file = LooksLikeFile(path);
+  if (!ReadText(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object() || !j.contains("objects")) return {};  // a template or catalogue
+  bool quiet = Log::Quiet();
+  Log::SetQuiet(true);
+  HeadlessBackend backend(1.0f / 60.0f);
+  std::vector<std::string> out;
+  // The next level checked simply replaces this one, as a scene change in the game would.
+  if (LoadLevel(path, stderr)) out = CheckLoadedLevel(path);
+  Log::SetQuiet(quiet);
+  return out;
+}
+
+int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* resultOut) {
+  std::unique_ptr<Bot> bot = MakeBot(opt.bot);
+  if (!bot) {
+    std::fprintf(err, "unknown bot \"%s\"\n", opt.bot.c_str());
+    return 2;
+  }
+  Log::SetQuiet(!opt.log);
+
+  EventTrace trace;
+  if (!opt.eventsFile.empty()) {
+    std::string why;
+    if (!trace.Open(opt.eventsFile, why)) {
+      std::fprintf(err, "%s\n", why.c_str());
+      return 1;
+    }
+    Orvan::SetTrace([&trace](std::string_view ev, const std::string& payload) { trace.Write(ev, payload); });
+    // Route changes across platforms travel on their own event, not on the hub.
+    SubPath::onPathChangedE.Add(&trace, [&trace](SubPath* sp) {
+      if (!sp) return;
+      float length = 0;
+      for (size_t i = 1; i < sp->path.size(); ++i) length += Vec3::Distance(sp->path[i - 1], sp->path[i]);
+      PlatformTD* pf = sp->parentPlatform.get();
+      PathTD* path = sp->parentPath.get();
+      trace.Write("onPathChangedE",
+                  fmt::format("{{\"platform\":{},\"path\":{},\"wp\":{},\"points\":{},\"length\":{:.3f}}}",
+                              JsonQuote(pf ? pf->gameObject().name() : ""), JsonQuote(path ? path->gameObject().name() : ""),
+                              sp->wpIDPlatform, sp->path.size(), length));
+    });
+  }
+  // Make sure nothing of this run outlives it (the trace refers to a local).
+  struct Cleanup {
+    ~Cleanup() {
+      Orvan::SetTrace(nullptr);
+      Orvan::ClearAllHandlers();
+      SubPath::onPathChangedE.Clear();
+    }
+  } cleanup;
+
+  Random::Seed(opt.seed);
+  HeadlessBackend backend(1.0f / 60.0f);
+  if (!LoadLevel(opt.level, err)) return 1;
+
+  // A level that loads but cannot be played (no controller, no waves, a path with nothing to
+  // walk) is bad data too: say so before running, naming the file.
+  std::vector<std::string> problems = CheckLoadedLevel(opt.level);
+  if (!problems.empty()) {
+    for (auto& p : problems) std::fprintf(err, "%s\n", p.c_str());
+    return 1;
+  }
+
+  int key = 0;  // subscription key for the wave table
+  Orvan::onNewWaveE.Add(&key, [out](int wave) {
+    int total = WaveTotal();
+    std::fprintf(out, "wave %2d%s started  t=%7.1f  life=%3d  rsc=%s  alive=%d\n", wave,
+                 total > 0 ? fmt::format("/{}", total).c_str() : "", Time::timeAsDouble(), GameControl::GetPlayerLife(),
+                 RscText().c_str(), Alive());
+  });
+  Orvan::onWaveClearedE.Add(&key, [out](int waveID) {
+    int total = WaveTotal();
+    std::fprintf(out, "wave %2d%s cleared  t=%7.1f  life=%3d  rsc=%s  alive=%d\n", waveID + 1,
+                 total > 0 ? fmt::format("/{}", total).c_str() : "", Time::timeAsDouble(), GameControl::GetPlayerLife(),
+                 RscText().c_str(), Alive());
+  });
+
+  // The level's managers finish setting up on its first frame (waves numbered, sample towers
+  // made); a player cannot act before it either.
+  backend.Frame();
+  long frames = 1;
+  bot->Begin();
+  // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
+  const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
+  while (!GameControl::IsGameOver() && Time::timeAsDouble() < opt.maxTime && frames < maxFrames) {
+    bot->Frame();
+    backend.Frame();
+    ++frames;
+  }
+
+  SimResult r;
+  r.result = GameControl::IsGameOver() ? (GameControl::HasPlayerWon() ? "won" : "lost") : "timeout";
+  r.waveTotal = WaveTotal();
+  r.wavesCleared = WavesCleared();
+  r.life = GameControl::GetPlayerLife();
+  r.time = Time::timeAsDouble();
+  r.frames = frames;
+  std::fprintf(out, "%s\n", ResultLine(r).c_str());
+  std::fflush(out);
+
+  Orvan::onNewWaveE.Remove(&key);
+  Orvan::onWaveClearedE.Remove(&key);
+  Orvan::SetTrace(nullptr);
+  if (trace.IsOpen() && !trace.Close()) {
+    std::fprintf(err, "%s: writing the event file failed\n", opt.eventsFile.c_str());
+    return 1;
+  }
+  if (resultOut) *resultOut = r;
+  return 0;
+}
+
+}  // namespace orvan::app

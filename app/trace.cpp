@@ -1,0 +1,56 @@
+#include "app/trace.h"
+
+#include <fmt/format.h>
+
+#include "platform/engine.h"
+
+namespace orvan::app {
+
+std::string JsonQuote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += fmt::format("\\u{:04x}", static_cast<int>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+bool EventTrace::Open(const std::string& path, std::string& error) {
+  Close();
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) {
+    error = fmt::format("{}: cannot write the event file", path);
+    return false;
+  }
+  failed_ = false;
+  lines_ = 0;
+  return true;
+}
+
+std::string EventTrace::Line(double time, unsigned long long frame, std::string_view event, std::string_view payload) {
+  // Millisecond resolution is finer than a frame, and fixed digits keep files comparable.
+  return fmt::format("{{\"t\":{:.3f},\"frame\":{},\"event\":{},\"data\":{}}}\n", time, frame, JsonQuote(event),
+                     payload.empty() ? std::string_view("{}") : payload);
+}
+
+void EventTrace::Write(std::string_view event, std::string_view payload) {
+  if (!file_) return;
+  std::string line = Line(plat::Time::timeAsDouble(), plat::Time::frameCount(), event, payload);
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
+  ++lines_;
+}
+
+bool EventTrace::Close() {
+  if (!file_) return !failed_;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+}  // namespace orvan::app

@@ -1,0 +1,257 @@
+// End-to-end tests of the orvan command: argument handling, the data checker on broken files,
+// the simulator's outcomes on the demo levels, and the event trace's determinism. They run the
+// built executable, as a player or a CI job would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int rc = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+fs::path TempDir() {
+  static fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("orvan_cli_test_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+Result Orvan(const std::string& args) {
+  static int n = 0;
+  fs::path out = TempDir() / ("out" + std::to_string(n)), err = TempDir() / ("err" + std::to_string(n));
+  ++n;
+  std::string cmd = std::string("'") + ORVAN_BINARY + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  int status = std::system(cmd.c_str());
+  Result r;
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream ss(text);
+  for (std::string l; std::getline(ss, l);)
+    if (!l.empty()) out.push_back(l);
+  return out;
+}
+
+std::string Data(const std::string& name) { return std::string(ORVAN_TEST_DATA) + "/" + name; }
+
+const std::vector<std::string> kLevels = {"Orvan_Demo_FixedPath", "Orvan_Demo_Maze", "Orvan_Demo_Maze_Loop",
+                                          "Orvan_Demo_Maze_Terrain"};
+
+struct Outcome {
+  std::string result;
+  int cleared = 0, total = 0, life = 0;
+  double time = 0;
+};
+
+// The last line of a run: "result=won waves=10/10 life=17 time=412.3".
+bool ParseOutcome(const std::string& out, Outcome& o) {
+  std::vector<std::string> lines = Lines(out);
+  if (lines.empty()) return false;
+  static const std::regex re(R"(^result=(won|lost|timeout) waves=(\d+)/(\d+) life=(\d+) time=(\d+\.\d)$)");
+  std::smatch m;
+  if (!std::regex_match(lines.back(), m, re)) return false;
+  o.result = m[1];
+  o.cleared = std::stoi(m[2]);
+  o.total = std::stoi(m[3]);
+  o.life = std::stoi(m[4]);
+  o.time = std::stod(m[5]);
+  return true;
+}
+
+int StartingLife(const std::string& out) {
+  // The first wave line shows the life the level starts with.
+  static const std::regex re(R"(life=\s*(\d+))");
+  std::smatch m;
+  return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
+}
+
+// ---------------------------------------------------------------- arguments
+
+TEST(OrvanCommand, BadArgumentsGiveUsageAndNonZeroExit) {
+  const std::vector<std::string> bad = {
+      "sim",                                           // no level
+      "sim Orvan_Demo_Maze --bot nobody",              // unknown bot
+      "sim Orvan_Demo_Maze --seed -3",                 // negative seed
+      "sim Orvan_Demo_Maze --seed 12ab",               // not a number
+      "sim Orvan_Demo_Maze --max-time 0",              // no time to run
+      "sim Orvan_Demo_Maze --max-time soon",           // not a number
+      "sim Orvan_Demo_Maze --events",                  // option without its value
+      "sim Orvan_Demo_Maze --speed 3",                 // unknown option
+      "check",                                         // nothing to check
+      "frobnicate",                                    // unknown command
+  };
+  for (const std::string& args : bad) {
+    Result r = Orvan(args);
+    EXPECT_EQ(r.rc, 2) << args << "\n" << r.err;
+    EXPECT_NE(r.err.find("usage: orvan"), std::string::npos) << args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << args;
+  }
+}
+
+TEST(OrvanCommand, NoCommandExplainsTheCommandsAndPlayNeedsAWindow) {
+  Result none = Orvan("");
+  EXPECT_EQ(none.rc, 0);
+  for (const char* cmd : {"sim", "levels", "check"}) EXPECT_NE(none.out.find(cmd), std::string::npos) << cmd;
+
+  Result play = Orvan("play Orvan_Demo_Maze");
+  EXPECT_NE(play.rc, 0);
+  EXPECT_NE(play.err.find("windowed client"), std::string::npos) << play.err;
+  EXPECT_NE(play.err.find("orvan sim Orvan_Demo_Maze"), std::string::npos) << play.err;
+}
+
+TEST(OrvanCommand, LevelsListsTheFourDemoLevelsWithTheirDescriptions) {
+  Result r = Orvan("levels");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  for (const std::string& l : kLevels) EXPECT_NE(r.out.find(l + " "), std::string::npos) << l << "\n" << r.out;
+  EXPECT_NE(r.out.find("2 possible linear paths"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the path loops"), std::string::npos) << r.out;
+}
+
+// ---------------------------------------------------------------- bad data
+
+TEST(OrvanCheck, ShippedLevelsAndCataloguesAreClean) {
+  std::string args = "check";
+  for (const std::string& l : kLevels) args += " " + l;
+  for (const char* db : {"ResourceDB", "TowerDB", "CreepDB", "DamageTableDB", "AbilityDB", "PerkDB", "FPSWeaponDB"})
+    args += std::string(" DB_Orvan/") + db;
+  Result r = Orvan(args);
+  EXPECT_EQ(r.rc, 0) << r.out << r.err;
+  EXPECT_EQ(Lines(r.out).size(), kLevels.size() + 7) << r.out;
+}
+
+TEST(OrvanCheck, EveryProblemIsReportedWithFileAndLocation) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> expected;  // one fragment per problem line, in any order
+  };
+  const std::vector<Case> cases = {
+      {"broken_fields.json",
+       {"/objects/0/components/0/playerLife", "/objects/1/components/0/type", "/objects/2/components/0/wpList/0"}},
+      {"broken_syntax.json", {"line 3, column 3"}},
+      {"broken_tower.json", {"/components/0/towerType", "/components/0/stats/0/damageMin"}},
+      {"no_spawn_manager.json", {"no SpawnManager"}},
+  };
+  for (const Case& c : cases) {
+    Result r = Orvan("check " + Data(c.file));
+    EXPECT_EQ(r.rc, 1) << c.file;
+    std::vector<std::string> lines = Lines(r.out);
+    EXPECT_EQ(lines.size(), c.expected.size()) << c.file << "\n" << r.out;
+    for (const std::string& l : lines) EXPECT_EQ(l.rfind(Data(c.file) + ": ", 0), 0u) << l;
+    for (const std::string& frag : c.expected)
+      EXPECT_NE(r.out.find(frag), std::string::npos) << c.file << ": " << frag << "\n" << r.out;
+  }
+  // Several files at once: each is checked, good ones say so.
+  Result both = Orvan("check " + Data("broken_fields.json") + " Orvan_Demo_Maze " + Data("absent.json"));
+  EXPECT_EQ(both.rc, 1);
+  EXPECT_NE(both.out.find("Orvan_Demo_Maze: ok"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find(Data("absent.json") + ": file not found"), std::string::npos) << both.out;
+}
+
+TEST(OrvanSim, BadLevelsAreRefusedNamingTheFile) {
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {Data("broken_fields.json"), 3}, {Data("broken_syntax.json"), 1}, {Data("no_spawn_manager.json"), 1},
+      {Data("absent.json"), 1},        {"No_Such_Level", 1}};
+  for (auto& [level, problems] : cases) {
+    Result r = Orvan("sim " + level + " --bot auto");
+    EXPECT_EQ(r.rc, 1) << level << "\n" << r.err;
+    EXPECT_EQ(r.out.find("result="), std::string::npos) << level;
+    std::vector<std::string> lines = Lines(r.err);
+    EXPECT_EQ(lines.size(), problems) << level << "\n" << r.err;
+    for (const std::string& l : lines) EXPECT_NE(l.find(level), std::string::npos) << l;
+  }
+  Result r = Orvan("sim Orvan_Demo_Maze --events " + (TempDir() / "no/such/dir/trace.jsonl").string());
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("trace.jsonl"), std::string::npos) << r.err;
+}
+
+// ---------------------------------------------------------------- demo levels
+
+TEST(OrvanSim, DemoLevelsAreLostWithoutTowersAndWonByTheBestBot) {
+  int levelsWithLifeLost = 0;
+  for (const std::string& level : kLevels) {
+    bool lostLife = false;
+    for (int seed = 1; seed <= 5; ++seed) {
+      std::string args = "sim " + level + " --seed " + std::to_string(seed);
+      Result none = Orvan(args + " --bot none");
+      Outcome o;
+      ASSERT_EQ(none.rc, 0) << args << "\n" << none.err;
+      ASSERT_TRUE(ParseOutcome(none.out, o)) << none.out;
+      EXPECT_EQ(o.result, "lost") << args << " --bot none";
+      EXPECT_EQ(o.life, 0);
+      EXPECT_GE(o.total, 10) << level << " has too few waves";
+
+      Result best = Orvan(args + " --bot auto");
+      ASSERT_EQ(best.rc, 0) << args << "\n" << best.err;
+      ASSERT_TRUE(ParseOutcome(best.out, o)) << best.out;
+      EXPECT_EQ(o.result, "won") << args << " --bot auto\n" << best.out;
+      EXPECT_EQ(o.cleared, o.total);
+      if (o.life < StartingLife(best.out)) lostLife = true;
+      // One started and one cleared line per wave, then the outcome.
+      EXPECT_EQ(Lines(best.out).size(), static_cast<size_t>(2 * o.total + 1)) << best.out;
+    }
+    if (lostLife) ++levelsWithLifeLost;
+  }
+  EXPECT_GE(levelsWithLifeLost, 2) << "the capable bot should be pressed on at least two levels";
+}
+
+TEST(OrvanSim, MaxTimeEndsARunAsTimeout) {
+  Result r = Orvan("sim Orvan_Demo_Maze --bot auto --max-time 30");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  Outcome o;
+  ASSERT_TRUE(ParseOutcome(r.out, o)) << r.out;
+  EXPECT_EQ(o.result, "timeout");
+  EXPECT_NEAR(o.time, 30.0, 0.1);
+}
+
+TEST(OrvanSim, EventTraceIsByteIdenticalForTheSameArgumentsAndDiffersBySeed) {
+  auto trace = [](const std::string& name, int seed) {
+    fs::path p = TempDir() / name;
+    Result r = Orvan("sim Orvan_Demo_Maze --bot auto --seed " + std::to_string(seed) + " --events " + p.string());
+    EXPECT_EQ(r.rc, 0) << r.err;
+    return Slurp(p);
+  };
+  std::string a = trace("a.jsonl", 3), b = trace("b.jsonl", 3), c = trace("c.jsonl", 4);
+  ASSERT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "same arguments, different event files";
+  EXPECT_FALSE(a == c) << "seeds 3 and 4 gave the same game";
+
+  // Every line is one JSON object with time, frame, event and payload; the level's events are there.
+  static const std::regex line(R"(^\{"t":\d+\.\d{3},"frame":\d+,"event":"[A-Za-z]+","data":\{.*\}\}$)");
+  std::vector<std::string> lines = Lines(a);
+  for (const std::string& l : lines) ASSERT_TRUE(std::regex_match(l, line)) << l;
+  for (const char* ev : {"onNewWaveE", "onWaveClearedE", "onTowerConstructedE", "onUnitDamagedE", "onCreepDestroyedE",
+                         "onResourceE", "onPathChangedE", "onGameOverE"})
+    EXPECT_NE(a.find(std::string("\"event\":\"") + ev + "\""), std::string::npos) << ev;
+  EXPECT_NE(a.find("\"event\":\"onGameOverE\",\"data\":{\"won\":true}"), std::string::npos);
+}
+
+}  // namespace
