@@ -22,6 +22,7 @@ class Collider : public Component {
   void DescribeFields(FieldVisitor& v) override;
   void OnEnable() override;
   void OnDisable() override;
+  bool EnablesEarly() const override { return true; }
   // Brings the physics shape up to date with the object's world transform.
   virtual void SyncShape() {}
   ColliderId id() const { return id_; }

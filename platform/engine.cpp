@@ -206,6 +206,13 @@ struct EngineCore {
       ObjectNode* o = nodes[i];
       for (size_t k = 0; k < o->components.size(); ++k) {
         Component* c = o->components[k].get();
+        if (c->EnablesEarly()) EnableComponent(c);
+      }
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      ObjectNode* o = nodes[i];
+      for (size_t k = 0; k < o->components.size(); ++k) {
+        Component* c = o->components[k].get();
         if (!c->awoken_ && c->enabled_ && o->activeInHierarchy && !o->destroyed) {
           c->awoken_ = true;
           c->Awake();

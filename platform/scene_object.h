@@ -209,6 +209,9 @@ class Component {
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider& other) {}
   virtual void OnTriggerExit(Collider& other) {}
+  // Components that must exist for the others' creation steps (colliders: a level's set-up
+  // casts rays at its platforms) are enabled before any creation step of their hierarchy runs.
+  virtual bool EnablesEarly() const { return false; }
 
   SceneObject gameObject() const { return node_ ? SceneObject(node_->id) : SceneObject(); }
   ObjId objectId() const { return node_ ? node_->id : ObjId{}; }
