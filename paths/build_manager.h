@@ -90,3 +90,7 @@ class BuildManager : public Component {
 };
 
 }  // namespace orvan
+
+ORV_ENUM_NAMES(orvan::BuildManager::_BuildMode, ({"PointNBuild", "DragNDrop"}), ({0, 1}));
+ORV_ENUM_NAMES(orvan::_TileStatus, ({"NoPlatform", "Available", "Unavailable", "Blocked", "NotInBuildPhase"}),
+               ({0, 1, 2, 3, 4}));

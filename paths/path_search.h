@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "paths/node_graph.h"
+#include "platform/fields.h"
 #include "platform/math.h"
 
 namespace orvan {
@@ -115,3 +116,5 @@ std::vector<plat::Vec3>& SmoothPath(std::vector<plat::Vec3>& p, _PathSmoothing s
 std::vector<plat::Vec3> InvertArray(const std::vector<plat::Vec3>& p);
 
 }  // namespace orvan
+
+ORV_ENUM_NAMES(orvan::_PathSmoothing, ({"Off", "On"}), ({0, 1}));
