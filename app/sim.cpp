@@ -38,14 +38,7 @@ int WaveTotal() { return SpawnManager::GetTotalWaveCount(); }
 int WavesCleared() { return SpawnManager::instance ? SpawnManager::instance->waveClearedCount : 0; }
 int Alive() { return SpawnManager::GetActiveUnitCount(); }
 
-bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  text = ss.str();
-  return static_cast<bool>(f) || f.eof();
-}
+bool ReadText(const std::string& path, std::string& text) { return Resources::ReadTextFile(path, text); }
 
 bool LooksLikeFile(const std::string& level) {
   return level.find('/') != std::string::npos || level.ends_with(".json") ||

@@ -179,8 +179,8 @@ void PathSearch::Expand(int32_t cur) {
   if (wroteTemp) tempG_.emplace_back(cur, temp);
 }
 
-void PathSearch::HeapPush(uint64_t key, int32_t node) {
-  uint32_t i = heapSize_++;
+// Moves an entry with `key` up from position i until its parent is smaller.
+void PathSearch::SiftUp(uint32_t i, uint64_t key, int32_t node) {
   uint64_t* h = heap_.data();
   int32_t* hn = heapNode_.data();
   while (i > 0) {
@@ -196,22 +196,11 @@ void PathSearch::HeapPush(uint64_t key, int32_t node) {
   heapPos_[SlotOf(key)] = i;
 }
 
+void PathSearch::HeapPush(uint64_t key, int32_t node) { SiftUp(heapSize_++, key, node); }
+
 void PathSearch::HeapDecrease(uint32_t slot, uint64_t key) {
   uint32_t i = heapPos_[slot];
-  uint64_t* h = heap_.data();
-  int32_t* hn = heapNode_.data();
-  const int32_t node = hn[i];
-  while (i > 0) {
-    uint32_t p = (i - 1) >> 2;
-    if (h[p] < key) break;
-    h[i] = h[p];
-    hn[i] = hn[p];
-    heapPos_[SlotOf(h[i])] = i;
-    i = p;
-  }
-  h[i] = key;
-  hn[i] = node;
-  heapPos_[slot] = i;
+  SiftUp(i, key, heapNode_[i]);
 }
 
 int32_t PathSearch::HeapPop(uint32_t* slotOut) {

@@ -75,6 +75,7 @@ class PathSearch {
   void Finish(SearchStatus st);
   void Commit();
   void HeapPush(uint64_t key, int32_t node);
+  void SiftUp(uint32_t i, uint64_t key, int32_t node);
   void HeapDecrease(uint32_t slot, uint64_t key);
   int32_t HeapPop(uint32_t* slot);
   int32_t HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slot);

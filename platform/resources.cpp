@@ -608,6 +608,8 @@ bool LoadSceneText(std::string_view name, const std::string& file, const std::st
 
 }  // namespace
 
+bool Resources::ReadTextFile(const std::string& path, std::string& out) { return ReadFile(path, out); }
+
 void Resources::SetAssetRoot(std::string dir) { R().root = std::move(dir); }
 const std::string& Resources::AssetRoot() { return R().root; }
 

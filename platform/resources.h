@@ -51,6 +51,8 @@ class Resources {
 
   // Problems of the most recent failed load (also written to the log).
   static const std::vector<Problem>& LastProblems();
+  // Reads a whole file as bytes; false when it is missing or unreadable.
+  static bool ReadTextFile(const std::string& path, std::string& out);
   // Validates a scene or template file on disk (or a resource path / scene name) without keeping it.
   static std::vector<Problem> Check(const std::string& pathOrName);
 };
