@@ -28,10 +28,11 @@ bool Finite(Vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 // Cell coordinate of a world coordinate; clamped so that huge or infinite query bounds stay
 // representable (they then cover the whole wrapped grid anyway).
 inline int32_t CellOf(float v, float invCell) {
-  float c = std::floor(v * invCell);
+  const float c = v * invCell;
   if (!(c > -1e9f)) return -1000000000;
   if (c > 1e9f) return 1000000000;
-  return static_cast<int32_t>(c);
+  const int32_t t = static_cast<int32_t>(c);  // towards zero, then down for negatives
+  return t - (c < static_cast<float>(t));
 }
 
 // Clips the ray o + t d to the box [lo, hi]; t0/t1 in, narrowed range out.
@@ -93,7 +94,6 @@ struct alignas(32) PhysicsWorld::Hot {
   Vec3 c;     // bounding sphere; exact for sphere colliders
   float r = 0;
   uint32_t layerBit = 0;
-  uint32_t gen = 1;
   uint32_t stamp = 0;  // last ray walk that met this collider (it may see a cell twice)
   uint8_t flags = 0;
   ShapeKind kind = ShapeKind::Sphere;
@@ -102,6 +102,7 @@ static_assert(sizeof(PhysicsWorld::Hot) == 32);
 
 // Flags on top of a grid entry's collider index.
 constexpr uint32_t kMetaTrigger = 1u << 30, kMetaShape = 1u << 31, kMetaIndex = kMetaTrigger - 1;
+constexpr uint8_t kBitCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 struct PhysicsWorld::Slot {
   int layer = 0;
@@ -275,6 +276,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Reserve(size_t colliders) {
   slots_.reserve(colliders);
   hot_.reserve(colliders);
+  gen_.reserve(colliders);
   freeList_.reserve(colliders);
   place_.reserve(colliders);
   for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->reserve(colliders + 4);
@@ -283,7 +285,7 @@ void PhysicsWorld::Reserve(size_t colliders) {
 }
 
 bool PhysicsWorld::Valid(ColliderId id) const {
-  return id.gen != 0 && id.index < slots_.size() && hot_[id.index].gen == id.gen &&
+  return id.gen != 0 && id.index < slots_.size() && gen_[id.index] == id.gen &&
          (hot_[id.index].flags & kAlive);
 }
 
@@ -313,6 +315,7 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
     hot_.emplace_back();
+    gen_.push_back(1);
     place_.emplace_back();
   }
   Slot& s = slots_[index];
@@ -323,7 +326,7 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
   h.kind = kind;
   ++count_;
-  return {index, h.gen};
+  return {index, gen_[index]};
 }
 
 static bool CheckLayer(int layer, const char* op) {
@@ -410,7 +413,7 @@ void PhysicsWorld::Remove(ColliderId id) {
   Slot& s = slots_[id.index];
   hot_[id.index].flags = 0;
   std::vector<float>().swap(s.heights);
-  uint32_t& gen = hot_[id.index].gen;
+  uint32_t& gen = gen_[id.index];
   if (++gen == 0) gen = 1;
   freeList_.push_back(id.index);
   --count_;
@@ -587,7 +590,7 @@ bool PhysicsWorld::Level::Span(float lo, float hi, bool alongZ, int32_t& a, int3
 
 // The loose list costs every query a little; rebuilding costs one pass over all colliders.
 void PhysicsWorld::EnsureGrid() const {
-  if (loose_.size() + dead_ > 64 + count_ / 256) Rebuild();
+  if (loose_.size() + dead_ > 64 + count_ / 128) Rebuild();
   const size_t words = (hot_.size() + 63) / 64;
   if (found_.size() < words) {
     found_.resize(words);
@@ -651,34 +654,44 @@ void PhysicsWorld::Rebuild() const {
     cells += static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.nz);
     entries += e.n;
   }
+  // Headroom, so that colliders spreading a row or two wider later need no new block.
+  if (cellStart_.capacity() < cells + 1) cellStart_.reserve(cells + 1 + cells / 4 + 64);
   cellStart_.assign(cells + 1, 0);
   entries_ = entries;
-  for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->assign(entries + 4, 0.0f);
-  for (auto* v : {&elayer_, &eword_}) v->assign(entries + 4, 0u);
+  for (auto* v : {&ex_, &ey_, &ez_, &er_}) {
+    v->resize(entries + 4);
+    std::fill(v->end() - 4, v->end(), 0.0f);
+  }
+  for (auto* v : {&elayer_, &eword_}) {
+    v->resize(entries + 4);
+    std::fill(v->end() - 4, v->end(), 0u);
+  }
   for (uint32_t i = 0; i < count; ++i) {
     Place& p = place_[i];
     if (p.where != Where::Grid && p.where != Where::Loose) continue;
     const Level& g = grid_[p.level];
     const Hot& h = hot_[i];
-    int32_t x = 0, z = 0, unused;
-    g.Span(h.c.x, h.c.x, false, x, unused);
-    g.Span(h.c.z, h.c.z, true, z, unused);
-    p.cx = g.ox + x;
-    p.cz = g.oz + z;
-    p.pos = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x);
+    // Within the level's cells: they were sized from these very centres.
+    p.cx = CellOf(h.c.x, g.inv);
+    p.cz = CellOf(h.c.z, g.inv);
+    p.pos = g.start + static_cast<uint32_t>(p.cz - g.oz) * static_cast<uint32_t>(g.nx) +
+            static_cast<uint32_t>(p.cx - g.ox);
     ++cellStart_[p.pos + 1];
   }
   for (uint32_t k = 1; k <= cells; ++k) cellStart_[k] += cellStart_[k - 1];
   for (uint32_t i = 0; i < count; ++i) {
     Place& p = place_[i];
     if (p.where != Where::Grid && p.where != Where::Loose) continue;
-    p.pos = cellStart_[p.pos]++;
+    const uint32_t k = cellStart_[p.pos]++;
+    const Hot& h = hot_[i];
+    p.pos = k;
     p.where = Where::Grid;
-    ex_[p.pos] = hot_[i].c.x;
-    ey_[p.pos] = hot_[i].c.y;
-    ez_[p.pos] = hot_[i].c.z;
-    er_[p.pos] = hot_[i].r;
-    SyncMeta(i);
+    ex_[k] = h.c.x;
+    ey_[k] = h.c.y;
+    ez_[k] = h.c.z;
+    er_[k] = h.r;
+    elayer_[k] = (h.flags & kLive) == kLive ? h.layerBit : 0u;
+    eword_[k] = i | ((h.flags & kTrigger) ? kMetaTrigger : 0u) | (h.kind != ShapeKind::Sphere ? kMetaShape : 0u);
   }
   // Each cell's cursor now stands at the next cell's start.
   for (uint32_t k = cells; k > 0; --k) cellStart_[k] = cellStart_[k - 1];
@@ -825,6 +838,10 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
       const __m128 rad = _mm_set1_ps(radius);
       const __m128i layers = _mm_set1_epi32(static_cast<int>(mask.bits));
       const __m128i skipped = _mm_set1_epi32(static_cast<int>(skipWord)), zero = _mm_setzero_si128();
+      auto shapeBits = [&](uint32_t j) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])))));  // kMetaShape is the sign bit
+      };
       for (uint32_t j = begin; j < end; j += 4) {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&ex_[j]), cx);
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ey_[j]), cy);
@@ -837,7 +854,19 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
             _mm_cmpgt_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])), skipped), zero));
         unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(off), near)));
         if (end - j < 4) bits &= (1u << (end - j)) - 1;
-        for (; bits; bits &= bits - 1) emit(j + static_cast<uint32_t>(__builtin_ctz(bits)));
+        if (bits & shapeBits(j)) {
+          for (; bits; bits &= bits - 1) emit(j + static_cast<uint32_t>(__builtin_ctz(bits)));
+          continue;
+        }
+        // Only spheres matched: mark all four without branching, a lane adding nothing when
+        // it did not match (a lane past the row's end still names some collider's slot).
+        for (uint32_t k = 0; k < 4; ++k) {
+          const uint32_t i = eword_[j + k] & kMetaIndex;
+          const uint64_t hit = (bits >> k) & 1u;
+          found[i >> 6] |= hit << (i & 63);
+          foundWords[i >> 12] |= hit << ((i >> 6) & 63);
+        }
+        n += kBitCount[bits];
       }
 #else
       for (uint32_t j = begin; j < end; ++j) {
@@ -861,7 +890,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
       const size_t w = s * 64 + static_cast<size_t>(__builtin_ctzll(sw));
       for (uint64_t bits = found[w]; bits; bits &= bits - 1) {
         const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        *o++ = {i, hot_[i].gen};
+        *o++ = {i, gen_[i]};
         --n;
       }
       found[w] = 0;
@@ -908,7 +937,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
   for (uint32_t i : loose_) test(i);
   WalkRay(origin, d, maxDistance, radius, mask.bits, best, test);
   if (bestIdx == UINT32_MAX) return false;
-  if (hit) *hit = {{bestIdx, hot_[bestIdx].gen}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
+  if (hit) *hit = {{bestIdx, gen_[bestIdx]}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
   return true;
 }
 
@@ -948,7 +977,7 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
     if (!CastSlot(slots_[i], h.kind, origin, d, 0.0f, maxDistance, sh)) return;
-    out.push_back({{i, h.gen}, slots_[i].user, sh.point, sh.normal, sh.t});
+    out.push_back({{i, gen_[i]}, slots_[i].user, sh.point, sh.normal, sh.t});
   };
   EnsureGrid();
   for (uint32_t i : big_) test(i);
@@ -993,7 +1022,7 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
           sj.lo.z > si.hi.z || sj.hi.z < si.lo.z)
         return;
       if (!OverlapSlots(si, hi.kind, sj, hj.kind)) return;
-      ColliderId ci{i, hi.gen}, cj{j, hj.gen};
+      ColliderId ci{i, gen_[i]}, cj{j, gen_[j]};
       if (i < j) pairs_.push_back({ci, cj, si.user, sj.user});
       else pairs_.push_back({cj, ci, sj.user, si.user});
     };

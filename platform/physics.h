@@ -65,7 +65,7 @@ struct TriggerEvent {
 // level spanning more than 2^gridBits cells (or far more cells than colliders) along x or z
 // uses proportionally wider cells.
 struct PhysicsConfig {
-  float cellSize = 2.0f;  // finest cell edge in world units
+  float cellSize = 4.0f;  // finest cell edge in world units
   int gridBits = 8;       // at most 2^gridBits cells along x and along z on each level
   int levels = 3;         // 0 turns the grid off: every collider is tested by every query
 };
@@ -197,6 +197,7 @@ class PhysicsWorld {
   PhysicsConfig cfg_;
   float levelCell_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
   mutable std::vector<Hot> hot_;  // what the broadphase reads, packed; queries write its stamps
+  std::vector<uint32_t> gen_;  // per collider slot, bumped on removal
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeList_;
   // The grid (rebuilt lazily by queries, hence mutable) and the lists tested by every query.
