@@ -739,8 +739,12 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
   for (int l = 0; l < cfg_.levels; ++l) {
     const Level& g = grid_[l];
     if (!g.built) continue;
-    // Every entry's sphere lies within its centre's bounds widened by the largest radius.
-    const float pad = (g.maxR + radius) * 1.001f + 1e-4f;
+    // Every entry's sphere lies within its centre's bounds widened by the largest radius, and
+    // by some rounding of coordinates this large (nothing for a level near the origin).
+    const float mag = std::max({std::fabs(o.x), std::fabs(o.z), std::fabs(g.lo.x), std::fabs(g.hi.x),
+                                std::fabs(g.lo.z), std::fabs(g.hi.z)});
+    const float round = mag * 1e-6f;
+    const float pad = (g.maxR + radius) * 1.001f + 1e-4f + round;
     const Vec3 padV{pad, pad, pad};
     float t0 = 0.0f, t1 = maxT;
     if (!ClipToBox(o, d, g.lo - padV, g.hi + padV, t0, t1)) continue;
@@ -762,7 +766,7 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
           // Cheap reject before touching the collider: its bounding sphere misses the sweep.
           const Vec3 c{ex_[j], ey_[j], ez_[j]};
           float tc = std::clamp(Vec3::Dot(c - o, d), 0.0f, best);
-          float rr = er_[j] + radius;
+          float rr = er_[j] + radius + round;
           if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
           const uint32_t i = eword_[j] & kMetaIndex;
           if (hot[i].stamp == stamp) continue;
