@@ -257,12 +257,12 @@ PhysicsWorld::PhysicsWorld(PhysicsConfig config) : cfg_(config) {
     cfg_.cellSize = 4.0f;
   }
   if (cfg_.gridBits < 1 || cfg_.gridBits > 10) {
-    Log::Error(fmt::format("physics: grid size 2^{} is outside 2^1..2^10; using 2^6", cfg_.gridBits));
-    cfg_.gridBits = 6;
+    Log::Error(fmt::format("physics: grid size 2^{} is outside 2^1..2^10; using 2^8", cfg_.gridBits));
+    cfg_.gridBits = 8;
   }
   if (cfg_.levels < 0 || cfg_.levels > kMaxLevels) {
-    Log::Error(fmt::format("physics: {} grid levels is outside 0..{}; using 2", cfg_.levels, kMaxLevels));
-    cfg_.levels = 2;
+    Log::Error(fmt::format("physics: {} grid levels is outside 0..{}; using 3", cfg_.levels, kMaxLevels));
+    cfg_.levels = 3;
   }
   float cell = cfg_.cellSize;
   for (int l = 0; l < cfg_.levels; ++l, cell *= kLevelScale) {

@@ -70,8 +70,8 @@ struct PhysicsConfig {
   int levels = 3;         // 0 turns the grid off: every collider is tested by every query
 };
 
-// Collision world. Single-threaded; queries are const but reuse internal scratch state, so one
-// world must not be queried from two threads at once.
+// Collision world. Single-threaded; queries are const but reuse internal scratch state and
+// rebuild the grid when it is due, so one world must not be queried from two threads at once.
 //
 // Rules shared by every query:
 // - disabled colliders are never reported; only layers in `mask` are;
