@@ -1,6 +1,6 @@
 // Physics world costs at the scale of a busy level: 10,000 small moving colliders over a
 // 200 x 200 area. Goals: moving all of them once and 1,000 range queries of radius 10 each
-// under 1 ms, and no heap allocation once the world has settled.
+// under 1 ms (each on its own), and no heap allocation once the world has settled.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -58,6 +58,8 @@ struct Scene {
     }
     for (int i = 0; i < 65536; ++i) steps.push_back({s(rng), 0.0f, s(rng)});
     for (int i = 0; i < 200; ++i) MoveAll();  // settle: every bucket has reached its working size
+    std::vector<ColliderId> out;
+    world.OverlapSphere({100, 0.5f, 100}, 10.0f, LayerSet::All(), out);  // the first query builds the grid
   }
 
   void MoveAll() {
@@ -133,6 +135,35 @@ void BM_MoveThenOverlap1000(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(g_allocs - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MoveThenOverlap1000)->Unit(benchmark::kMillisecond);
+
+// Game code that moves a few colliders between queries (each unit moves, then looks for
+// targets): 1,000 times, 10 colliders move and one query runs.
+void BM_InterleavedMoveAndOverlap1000(benchmark::State& state) {
+  Scene scene;
+  auto centres = QueryPoints(1000, 11);
+  std::vector<ColliderId> out;
+  out.reserve(1024);
+  LayerSet mask = LayerSet::Of(kCreepLayer);
+  size_t next = 0;
+  size_t before = g_allocs;
+  for (auto _ : state) {
+    for (const Vec3& c : centres) {
+      for (int k = 0; k < 10; ++k, next = (next + 1) % kColliders) {
+        Vec3& p = scene.pos[next];
+        p += scene.steps[(scene.offset + next) & 65535];
+        p.x = std::clamp(p.x, 0.0f, kArea);
+        p.z = std::clamp(p.z, 0.0f, kArea);
+        scene.world.SetSphere(scene.ids[next], p, 0.5f);
+      }
+      scene.world.OverlapSphere(c, 10.0f, mask, out);
+    }
+    scene.offset += 7919;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["allocs_per_iter"] =
+      benchmark::Counter(static_cast<double>(g_allocs - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_InterleavedMoveAndOverlap1000)->Unit(benchmark::kMillisecond);
 
 // 1,000 rays of length 60 across the field, and as many sphere casts of radius 0.3 (shots).
 void BM_Raycast1000(benchmark::State& state) {

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/log.h"
 #include "platform/physics_shapes.h"
 
@@ -24,10 +28,11 @@ bool Finite(Vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 // Cell coordinate of a world coordinate; clamped so that huge or infinite query bounds stay
 // representable (they then cover the whole wrapped grid anyway).
 inline int32_t CellOf(float v, float invCell) {
-  float c = std::floor(v * invCell);
+  const float c = v * invCell;
   if (!(c > -1e9f)) return -1000000000;
   if (c > 1e9f) return 1000000000;
-  return static_cast<int32_t>(c);
+  const int32_t t = static_cast<int32_t>(c);  // towards zero, then down for negatives
+  return t - (c < static_cast<float>(t));
 }
 
 // Clips the ray o + t d to the box [lo, hi]; t0/t1 in, narrowed range out.
@@ -89,36 +94,20 @@ struct alignas(32) PhysicsWorld::Hot {
   Vec3 c;     // bounding sphere; exact for sphere colliders
   float r = 0;
   uint32_t layerBit = 0;
-  uint32_t gen = 1;
   uint32_t stamp = 0;  // last ray walk that met this collider (it may see a cell twice)
   uint8_t flags = 0;
   ShapeKind kind = ShapeKind::Sphere;
 };
 static_assert(sizeof(PhysicsWorld::Hot) == 32);
 
-// A collider's copy of its bounding sphere and filter fields inside its grid cell, so that a
-// range query reads the cells it covers front to back instead of chasing every collider.
-struct alignas(32) PhysicsWorld::Entry {
-  Vec3 c;
-  float r;
-  uint32_t index;
-  uint32_t gen;
-  uint32_t layerBit;
-  uint8_t flags;
-  ShapeKind kind;
-};
-static_assert(sizeof(PhysicsWorld::Entry) == 32);
+// Flags on top of a grid entry's collider index.
+constexpr uint32_t kMetaTrigger = 1u << 30, kMetaShape = 1u << 31, kMetaIndex = kMetaTrigger - 1;
+constexpr uint8_t kBitCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 struct PhysicsWorld::Slot {
   int layer = 0;
   uint64_t user = 0;
   Vec3 lo, hi;  // world-aligned bounds
-  // Where it is listed: one grid cell (of the level its bounding sphere fits) holding it by its
-  // bounding sphere's centre, or the list every query tests.
-  bool linked = false, isBig = false;
-  int level = 0;
-  int32_t cx = 0, cz = 0;
-  uint32_t pos = 0;  // in its cell's entries or in the big list
   // Sphere
   Vec3 center;
   float radius = 0;
@@ -268,21 +257,18 @@ PhysicsWorld::PhysicsWorld(PhysicsConfig config) : cfg_(config) {
     cfg_.cellSize = 4.0f;
   }
   if (cfg_.gridBits < 1 || cfg_.gridBits > 10) {
-    Log::Error(fmt::format("physics: grid size 2^{} is outside 2^1..2^10; using 2^6", cfg_.gridBits));
-    cfg_.gridBits = 6;
+    Log::Error(fmt::format("physics: grid size 2^{} is outside 2^1..2^10; using 2^8", cfg_.gridBits));
+    cfg_.gridBits = 8;
   }
   if (cfg_.levels < 0 || cfg_.levels > kMaxLevels) {
-    Log::Error(fmt::format("physics: {} grid levels is outside 0..{}; using 2", cfg_.levels, kMaxLevels));
-    cfg_.levels = 2;
+    Log::Error(fmt::format("physics: {} grid levels is outside 0..{}; using 3", cfg_.levels, kMaxLevels));
+    cfg_.levels = 3;
   }
-  gridMask_ = (1u << cfg_.gridBits) - 1;
   float cell = cfg_.cellSize;
   for (int l = 0; l < cfg_.levels; ++l, cell *= kLevelScale) {
     levelCell_[l] = cell;
-    levelInv_[l] = 1.0f / cell;
     levelReach_[l] = cell * 0.5f;
   }
-  buckets_.resize(static_cast<size_t>(cfg_.levels) << (2 * cfg_.gridBits));
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -290,11 +276,16 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Reserve(size_t colliders) {
   slots_.reserve(colliders);
   hot_.reserve(colliders);
+  gen_.reserve(colliders);
   freeList_.reserve(colliders);
+  place_.reserve(colliders);
+  for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->reserve(colliders + 4);
+  for (auto* v : {&elayer_, &eword_}) v->reserve(colliders + 4);
+  loose_.reserve(colliders);
 }
 
 bool PhysicsWorld::Valid(ColliderId id) const {
-  return id.gen != 0 && id.index < slots_.size() && hot_[id.index].gen == id.gen &&
+  return id.gen != 0 && id.index < slots_.size() && gen_[id.index] == id.gen &&
          (hot_[id.index].flags & kAlive);
 }
 
@@ -324,17 +315,18 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
     hot_.emplace_back();
+    gen_.push_back(1);
+    place_.emplace_back();
   }
   Slot& s = slots_[index];
   s.user = user;
   s.layer = layer;
-  s.linked = false;
   Hot& h = hot_[index];
   h.layerBit = 1u << layer;
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
   h.kind = kind;
   ++count_;
-  return {index, h.gen};
+  return {index, gen_[index]};
 }
 
 static bool CheckLayer(int layer, const char* op) {
@@ -421,7 +413,7 @@ void PhysicsWorld::Remove(ColliderId id) {
   Slot& s = slots_[id.index];
   hot_[id.index].flags = 0;
   std::vector<float>().swap(s.heights);
-  uint32_t& gen = hot_[id.index].gen;
+  uint32_t& gen = gen_[id.index];
   if (++gen == 0) gen = 1;
   freeList_.push_back(id.index);
   --count_;
@@ -431,21 +423,21 @@ void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
   if (!Check(id, "SetEnabled")) return;
   uint8_t& f = hot_[id.index].flags;
   f = enabled ? (f | kEnabled) : (f & ~kEnabled);
-  SyncEntry(id.index);
+  SyncMeta(id.index);
 }
 
 void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
   if (!Check(id, "SetTrigger")) return;
   uint8_t& f = hot_[id.index].flags;
   f = trigger ? (f | kTrigger) : (f & ~kTrigger);
-  SyncEntry(id.index);
+  SyncMeta(id.index);
 }
 
 void PhysicsWorld::SetLayer(ColliderId id, int layer) {
   if (!Check(id, "SetLayer") || !CheckLayer(layer, "SetLayer")) return;
   slots_[id.index].layer = layer;
   hot_[id.index].layerBit = 1u << layer;
-  SyncEntry(id.index);
+  SyncMeta(id.index);
 }
 
 void PhysicsWorld::SetUser(ColliderId id, uint64_t user) {
@@ -523,76 +515,189 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
   // for a height field, the list that every query tests.
   int level = 0;
   while (level < cfg_.levels && h.r > levelReach_[level]) ++level;
-  bool big = h.kind == ShapeKind::HeightField || level == cfg_.levels;
-  int32_t cx = big ? 0 : CellOf(h.c.x, levelInv_[level]);
-  int32_t cz = big ? 0 : CellOf(h.c.z, levelInv_[level]);
-  if (s.linked && big == s.isBig && (big || (level == s.level && cx == s.cx && cz == s.cz))) {
-    if (!big) levelMaxR_[level] = std::max(levelMaxR_[level], h.r);
-    SyncEntry(index);  // same cell: refresh its copy in place
-    return;
-  }
-  Unlink(index);
-  s.isBig = big;
-  s.level = level;
-  s.cx = cx;
-  s.cz = cz;
-  Link(index);
-}
-
-std::vector<PhysicsWorld::Entry>& PhysicsWorld::Bucket(int level, int32_t cx, int32_t cz) const {
-  size_t i = (static_cast<size_t>(level) << (2 * cfg_.gridBits)) |
-             ((static_cast<uint32_t>(cz) & gridMask_) << cfg_.gridBits) | (static_cast<uint32_t>(cx) & gridMask_);
-  return const_cast<std::vector<Entry>&>(buckets_[i]);
-}
-
-void PhysicsWorld::SyncEntry(uint32_t index) {
-  const Slot& s = slots_[index];
-  if (!s.linked || s.isBig) return;
-  const Hot& h = hot_[index];
-  Bucket(s.level, s.cx, s.cz)[s.pos] = {h.c, h.r, index, h.gen, h.layerBit, h.flags, h.kind};
-}
-
-void PhysicsWorld::Link(uint32_t index) {
-  Slot& s = slots_[index];
-  s.linked = true;
-  if (s.isBig) {
-    s.pos = static_cast<uint32_t>(big_.size());
+  Place& p = place_[index];
+  if (h.kind == ShapeKind::HeightField || level == cfg_.levels) {
+    if (p.where == Where::Big) return;
+    Unlink(index);
+    p.where = Where::Big;
+    p.pos = static_cast<uint32_t>(big_.size());
     big_.push_back(index);
     return;
   }
-  auto& b = Bucket(s.level, s.cx, s.cz);
-  levelMaxR_[s.level] = std::max(levelMaxR_[s.level], hot_[index].r);
-  if (b.capacity() == 0) b.reserve(4);  // grows to the busiest it has been, then stays
-  s.pos = static_cast<uint32_t>(b.size());
-  b.emplace_back();
-  SyncEntry(index);
+  if (p.where == Where::Loose) {
+    p.level = static_cast<uint8_t>(level);
+    return;
+  }
+  if (p.where == Where::Grid && p.level == level) {
+    Level& g = grid_[level];
+    if (CellOf(h.c.x, g.inv) == p.cx && CellOf(h.c.z, g.inv) == p.cz) {
+      // Still in its cell: refresh its entry in place.
+      ex_[p.pos] = h.c.x;
+      ey_[p.pos] = h.c.y;
+      ez_[p.pos] = h.c.z;
+      er_[p.pos] = h.r;
+      g.maxR = std::max(g.maxR, h.r);
+      g.lo = Vec3::Min(g.lo, h.c);
+      g.hi = Vec3::Max(g.hi, h.c);
+      return;
+    }
+  }
+  // A new cell: tested by every query until the grid is next built.
+  Unlink(index);
+  p.where = Where::Loose;
+  p.level = static_cast<uint8_t>(level);
+  p.pos = static_cast<uint32_t>(loose_.size());
+  loose_.push_back(index);
+}
+
+void PhysicsWorld::SyncMeta(uint32_t index) const {
+  const Place& p = place_[index];
+  if (p.where != Where::Grid) return;
   const Hot& h = hot_[index];
-  Vec3 pad{h.r, h.r, h.r};
-  if (gridLo_.x > gridHi_.x) {
-    gridLo_ = h.c - pad;
-    gridHi_ = h.c + pad;
-  } else {
-    gridLo_ = Vec3::Min(gridLo_, h.c - pad);
-    gridHi_ = Vec3::Max(gridHi_, h.c + pad);
+  elayer_[p.pos] = (h.flags & kLive) == kLive ? h.layerBit : 0u;
+  eword_[p.pos] = index | ((h.flags & kTrigger) ? kMetaTrigger : 0u) | (h.kind != ShapeKind::Sphere ? kMetaShape : 0u);
+}
+
+void PhysicsWorld::Unlink(uint32_t index) const {
+  Place& p = place_[index];
+  switch (p.where) {
+    case Where::None: return;
+    case Where::Grid:
+      elayer_[p.pos] = 0;  // stays as a dead entry until the next build
+      ++dead_;
+      break;
+    case Where::Big:
+    case Where::Loose: {
+      std::vector<uint32_t>& list = p.where == Where::Big ? big_ : loose_;
+      uint32_t last = list.back();
+      list[p.pos] = last;
+      place_[last].pos = p.pos;
+      list.pop_back();
+      break;
+    }
+  }
+  p.where = Where::None;
+}
+
+bool PhysicsWorld::Level::Span(float lo, float hi, bool alongZ, int32_t& a, int32_t& b) const {
+  const int64_t o = alongZ ? oz : ox, n = alongZ ? nz : nx;
+  const int64_t i0 = CellOf(lo, inv) - o, i1 = CellOf(hi, inv) - o;
+  if (i1 < 0 || i0 >= n || i0 > i1) return false;
+  a = static_cast<int32_t>(std::max<int64_t>(i0, 0));
+  b = static_cast<int32_t>(std::min<int64_t>(i1, n - 1));
+  return true;
+}
+
+// The loose list costs every query a little; rebuilding costs one pass over all colliders.
+void PhysicsWorld::EnsureGrid() const {
+  if (loose_.size() + dead_ > 64 + count_ / 128) Rebuild();
+  const size_t words = (hot_.size() + 63) / 64;
+  if (found_.size() < words) {
+    found_.resize(words);
+    foundWords_.resize((words + 63) / 64);
   }
 }
 
-void PhysicsWorld::Unlink(uint32_t index) {
-  Slot& s = slots_[index];
-  if (!s.linked) return;
-  s.linked = false;
-  if (s.isBig) {
-    uint32_t last = big_.back();
-    big_[s.pos] = last;
-    slots_[last].pos = s.pos;
-    big_.pop_back();
-    return;
+// Lists every gridded collider in its cell, cells row by row, each cell's colliders by index:
+// a counting sort over the cells, with no per-cell storage.
+void PhysicsWorld::Rebuild() const {
+  struct Extent {
+    Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+    float maxR = 0;
+    uint32_t n = 0;
+  };
+  Extent ext[kMaxLevels];
+  const uint32_t count = static_cast<uint32_t>(place_.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    const Place& p = place_[i];
+    if (p.where != Where::Grid && p.where != Where::Loose) continue;
+    const Hot& h = hot_[i];
+    Extent& e = ext[p.level];
+    e.lo = Vec3::Min(e.lo, h.c);
+    e.hi = Vec3::Max(e.hi, h.c);
+    e.maxR = std::max(e.maxR, h.r);
+    ++e.n;
   }
-  auto& b = Bucket(s.level, s.cx, s.cz);
-  const Entry& last = b.back();
-  slots_[last.index].pos = s.pos;
-  b[s.pos] = last;
-  b.pop_back();
+  uint32_t cells = 0, entries = 0;
+  for (int l = 0; l < cfg_.levels; ++l) {
+    Level& g = grid_[l];
+    const Extent& e = ext[l];
+    g.built = e.n > 0;
+    if (!g.built) continue;
+    // Wider cells while the colliders spread over more cells than allowed (or so far out that
+    // cell numbers would be clamped).
+    const int64_t maxSide = int64_t{1} << cfg_.gridBits;
+    const int64_t maxCells = std::max<int64_t>(1024, 4 * static_cast<int64_t>(e.n));
+    float cell = levelCell_[l];
+    for (;;) {
+      const float inv = 1.0f / cell;
+      const int64_t x0 = CellOf(e.lo.x, inv), x1 = CellOf(e.hi.x, inv);
+      const int64_t z0 = CellOf(e.lo.z, inv), z1 = CellOf(e.hi.z, inv);
+      const int64_t nx = x1 - x0 + 1, nz = z1 - z0 + 1;
+      const bool inRange = std::max({-x0, x1, -z0, z1}) < 900000000;
+      // (An infinite cell, reached only for centres near the float limit, is one cell.)
+      if (inRange && nx <= maxSide && nz <= maxSide && nx * nz <= maxCells) {
+        g.cell = cell;
+        g.inv = inv;
+        g.ox = static_cast<int32_t>(x0);
+        g.oz = static_cast<int32_t>(z0);
+        g.nx = static_cast<int32_t>(nx);
+        g.nz = static_cast<int32_t>(nz);
+        break;
+      }
+      cell *= 2.0f;
+    }
+    g.start = cells;
+    g.maxR = e.maxR;
+    g.lo = e.lo;
+    g.hi = e.hi;
+    cells += static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.nz);
+    entries += e.n;
+  }
+  // Headroom, so that colliders spreading a row or two wider later need no new block.
+  if (cellStart_.capacity() < cells + 1) cellStart_.reserve(cells + 1 + cells / 4 + 64);
+  cellStart_.assign(cells + 1, 0);
+  entries_ = entries;
+  for (auto* v : {&ex_, &ey_, &ez_, &er_}) {
+    v->resize(entries + 4);
+    std::fill(v->end() - 4, v->end(), 0.0f);
+  }
+  for (auto* v : {&elayer_, &eword_}) {
+    v->resize(entries + 4);
+    std::fill(v->end() - 4, v->end(), 0u);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    Place& p = place_[i];
+    if (p.where != Where::Grid && p.where != Where::Loose) continue;
+    const Level& g = grid_[p.level];
+    const Hot& h = hot_[i];
+    // Within the level's cells: they were sized from these very centres.
+    p.cx = CellOf(h.c.x, g.inv);
+    p.cz = CellOf(h.c.z, g.inv);
+    p.pos = g.start + static_cast<uint32_t>(p.cz - g.oz) * static_cast<uint32_t>(g.nx) +
+            static_cast<uint32_t>(p.cx - g.ox);
+    ++cellStart_[p.pos + 1];
+  }
+  for (uint32_t k = 1; k <= cells; ++k) cellStart_[k] += cellStart_[k - 1];
+  for (uint32_t i = 0; i < count; ++i) {
+    Place& p = place_[i];
+    if (p.where != Where::Grid && p.where != Where::Loose) continue;
+    const uint32_t k = cellStart_[p.pos]++;
+    const Hot& h = hot_[i];
+    p.pos = k;
+    p.where = Where::Grid;
+    ex_[k] = h.c.x;
+    ey_[k] = h.c.y;
+    ez_[k] = h.c.z;
+    er_[k] = h.r;
+    elayer_[k] = (h.flags & kLive) == kLive ? h.layerBit : 0u;
+    eword_[k] = i | ((h.flags & kTrigger) ? kMetaTrigger : 0u) | (h.kind != ShapeKind::Sphere ? kMetaShape : 0u);
+  }
+  // Each cell's cursor now stands at the next cell's start.
+  for (uint32_t k = cells; k > 0; --k) cellStart_[k] = cellStart_[k - 1];
+  cellStart_[0] = 0;
+  loose_.clear();
+  dead_ = 0;
 }
 
 uint32_t PhysicsWorld::NextStamp() const {
@@ -603,62 +708,72 @@ uint32_t PhysicsWorld::NextStamp() const {
   return stamp_;
 }
 
-// Calls fn(entry) for every gridded collider on a layer in `mask` whose bounding sphere's
+// Calls fn(entry position) for every grid entry on a layer in `mask` whose bounding sphere's
 // centre lies in a cell that could hold a sphere reaching into [lo, hi]. Each collider is in
-// one cell only, so nobody is met twice. Big colliders are left to the caller.
+// one cell only, so nobody is met twice. Big and loose colliders are left to the caller.
 template <class Fn>
 void PhysicsWorld::ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const {
-  const int32_t w = static_cast<int32_t>(gridMask_) + 1;
   for (int l = 0; l < cfg_.levels; ++l) {
-    if (levelMaxR_[l] < 0.0f) continue;  // nothing was ever on this level
-    const float reach = levelMaxR_[l] * 1.001f + 1e-4f;
-    const float inv = levelInv_[l];
-    int32_t x0 = CellOf(lo.x - reach, inv), x1 = CellOf(hi.x + reach, inv);
-    int32_t z0 = CellOf(lo.z - reach, inv), z1 = CellOf(hi.z + reach, inv);
-    x1 = std::min(x1, x0 + w - 1);  // the grid wraps: one lap covers every bucket
-    z1 = std::min(z1, z0 + w - 1);
-    for (int32_t z = z0; z <= z1; ++z)
-      for (int32_t x = x0; x <= x1; ++x)
-        for (const Entry& e : Bucket(l, x, z))
-          if (e.layerBit & mask) fn(e);
+    const Level& g = grid_[l];
+    if (!g.built) continue;
+    const float reach = g.maxR * 1.001f + 1e-4f;
+    int32_t x0, x1, z0, z1;
+    if (!g.Span(lo.x - reach, hi.x + reach, false, x0, x1) || !g.Span(lo.z - reach, hi.z + reach, true, z0, z1))
+      continue;
+    for (int32_t z = z0; z <= z1; ++z) {
+      const uint32_t row = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
+      for (uint32_t k = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; k < end; ++k)
+        if (elayer_[k] & mask) fn(k);
+    }
   }
 }
 
 // Calls fn(index) for the gridded colliders near the swept sphere o + t d (t in [0, maxT],
 // radius `radius`), cell by cell along the ray, stopping once the next cell starts beyond
-// `best` (which fn may lower). Each collider is passed once. Big colliders are left to the
-// caller.
+// `best` (which fn may lower). Each collider is passed once. Big and loose colliders are left
+// to the caller.
 template <class Fn>
 void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const {
-  if (gridLo_.x > gridHi_.x) return;  // nothing was ever put in the grid
-  Vec3 pad{radius, radius, radius};
-  float t0 = 0.0f, t1 = maxT;
-  if (!ClipToBox(o, d, gridLo_ - pad, gridHi_ + pad, t0, t1)) return;
-  const int32_t w = static_cast<int32_t>(gridMask_) + 1;
   const uint32_t stamp = NextStamp();
   Hot* hot = hot_.data();
   for (int l = 0; l < cfg_.levels; ++l) {
-    if (levelMaxR_[l] < 0.0f) continue;  // nothing was ever on this level
+    const Level& g = grid_[l];
+    if (!g.built) continue;
+    // Every entry's sphere lies within its centre's bounds widened by the largest radius, and
+    // by some rounding of coordinates this large (nothing for a level near the origin).
+    const float mag = std::max({std::fabs(o.x), std::fabs(o.z), std::fabs(g.lo.x), std::fabs(g.hi.x),
+                                std::fabs(g.lo.z), std::fabs(g.hi.z)});
+    const float round = mag * 1e-6f;
+    const float pad = (g.maxR + radius) * 1.001f + 1e-4f + round;
+    const Vec3 padV{pad, pad, pad};
+    float t0 = 0.0f, t1 = maxT;
+    if (!ClipToBox(o, d, g.lo - padV, g.hi + padV, t0, t1)) continue;
     // A collider's centre lies within the level's largest bounding radius of its surface, so
     // cells this many steps aside of the ray's own can hold something it touches.
-    const float cell = levelCell_[l];
+    const float cell = g.cell;
     const int32_t k = static_cast<int32_t>(
-        std::min(std::ceil((levelMaxR_[l] + radius) * 1.001f / cell + 1e-4f), static_cast<float>(w)));
-    const int32_t span = std::min(2 * k + 1, w);
+        std::min(std::ceil(pad / cell + 1e-4f), static_cast<float>(std::max(g.nx, g.nz))));
     WalkCells(o.x, o.z, d.x, d.z, 0.0f, 0.0f, cell, cell, t0, t1, [&](int32_t ci, int32_t cj, float tEnter) {
       if (tEnter > best) return false;
-      for (int32_t z = cj - k; z < cj - k + span; ++z)
-        for (int32_t x = ci - k; x < ci - k + span; ++x)
-          for (const Entry& e : Bucket(l, x, z)) {
-            if (!(e.layerBit & mask)) continue;
-            // Cheap reject before touching the collider: its bounding sphere misses the sweep.
-            float tc = std::clamp(Vec3::Dot(e.c - o, d), 0.0f, best);
-            float rr = e.r + radius;
-            if ((o + d * tc - e.c).SqrMagnitude() > rr * rr) continue;
-            if (hot[e.index].stamp == stamp) continue;
-            hot[e.index].stamp = stamp;
-            fn(e.index);
-          }
+      const int64_t x0 = std::max<int64_t>(int64_t{ci} - k - g.ox, 0);
+      const int64_t x1 = std::min<int64_t>(int64_t{ci} + k - g.ox, g.nx - 1);
+      const int64_t z0 = std::max<int64_t>(int64_t{cj} - k - g.oz, 0);
+      const int64_t z1 = std::min<int64_t>(int64_t{cj} + k - g.oz, g.nz - 1);
+      for (int64_t z = z0; z <= z1 && x0 <= x1; ++z) {
+        const uint64_t row = g.start + static_cast<uint64_t>(z) * static_cast<uint64_t>(g.nx);
+        for (uint32_t j = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; j < end; ++j) {
+          if (!(elayer_[j] & mask)) continue;
+          // Cheap reject before touching the collider: its bounding sphere misses the sweep.
+          const Vec3 c{ex_[j], ey_[j], ez_[j]};
+          float tc = std::clamp(Vec3::Dot(c - o, d), 0.0f, best);
+          float rr = er_[j] + radius + round;
+          if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
+          const uint32_t i = eword_[j] & kMetaIndex;
+          if (hot[i].stamp == stamp) continue;
+          hot[i].stamp = stamp;
+          fn(i);
+        }
+      }
       return true;
     });
   }
@@ -672,61 +787,120 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
                              center.y, center.z, radius));
     return;
   }
-  const uint8_t skip = includeTriggers ? 0 : kTrigger;
-  auto consider = [&](Vec3 c, float r, uint32_t i, uint32_t gen, uint8_t flags, ShapeKind kind) {
-    if ((flags & (kLive | skip)) != kLive) return;
-    float rr = r + radius;
-    if ((c - center).SqrMagnitude() > rr * rr) return;
-    if (kind != ShapeKind::Sphere && !OverlapSphereSlot(slots_[i], kind, center, radius)) return;
-    out.push_back({i, gen});
+  EnsureGrid();
+  // Matches are marked in a bit set of collider indices (and which of its words are in use),
+  // then read back in index order: far cheaper than sorting a few dozen scattered indices.
+  uint64_t* found = found_.data();
+  uint64_t* foundWords = foundWords_.data();
+  size_t n = 0;
+  auto mark = [&](uint32_t i) {
+    found[i >> 6] |= uint64_t{1} << (i & 63);
+    foundWords[i >> 12] |= uint64_t{1} << ((i >> 6) & 63);
+    ++n;
   };
-  for (uint32_t i : big_) {
+  const uint8_t skip = includeTriggers ? 0 : kTrigger;
+  auto consider = [&](uint32_t i) {
     const Hot& h = hot_[i];
-    if (h.layerBit & mask.bits) consider(h.c, h.r, i, h.gen, h.flags, h.kind);
-  }
-  // The grid: cells are scanned front to back and every entry is written out, the count moving
-  // on only for a match, so that the mix of layers and distances costs no mispredicted branches.
-  const int32_t w = static_cast<int32_t>(gridMask_) + 1;
+    if (!(h.layerBit & mask.bits) || (h.flags & (kLive | skip)) != kLive) return;
+    float rr = h.r + radius;
+    if ((h.c - center).SqrMagnitude() > rr * rr) return;
+    if (h.kind != ShapeKind::Sphere && !OverlapSphereSlot(slots_[i], h.kind, center, radius)) return;
+    mark(i);
+  };
+  for (uint32_t i : big_) consider(i);
+  for (uint32_t i : loose_) consider(i);
+  // The grid: each row's run of cells within reach is scanned front to back and every entry is
+  // written out, the count moving on only for a match, so that the mix of layers and distances
+  // costs no mispredicted branches.
+  const uint32_t skipWord = includeTriggers ? 0u : kMetaTrigger;
+  // A match among the grid's entries: the exact test for boxes, then out.
+  auto emit = [&](uint32_t j) {
+    const uint32_t w = eword_[j], i = w & kMetaIndex;
+    if (!(w & kMetaShape) || OverlapSphereSlot(slots_[i], hot_[i].kind, center, radius)) mark(i);
+  };
   for (int l = 0; l < cfg_.levels; ++l) {
-    if (levelMaxR_[l] < 0.0f) continue;  // nothing was ever on this level
-    const float reach = radius + levelMaxR_[l] * 1.001f + 1e-4f;
-    const float cell = levelCell_[l], inv = levelInv_[l];
-    int32_t x0 = CellOf(center.x - reach, inv), x1 = CellOf(center.x + reach, inv);
-    int32_t z0 = CellOf(center.z - reach, inv), z1 = CellOf(center.z + reach, inv);
-    const bool lap = x1 - x0 >= w || z1 - z0 >= w;
-    x1 = std::min(x1, x0 + w - 1);  // the grid wraps: one lap covers every bucket
-    z1 = std::min(z1, z0 + w - 1);
+    const Level& g = grid_[l];
+    if (!g.built) continue;
+    const float reach = (radius + g.maxR) * 1.001f + 1e-4f;
+    int32_t z0, z1;
+    if (!g.Span(center.z - reach, center.z + reach, true, z0, z1)) continue;
+    // Slack for rounding in the cell bounds below, far above it and far below a cell.
+    const float slack = (std::fabs(center.x) + std::fabs(center.z) + reach + g.cell) * 1e-5f;
     for (int32_t z = z0; z <= z1; ++z) {
-      // Distance in z from the centre to this row of cells; rows and cells beyond reach hold
-      // no centre close enough (skipped only when no bucket stands for two cells).
-      const float rz0 = static_cast<float>(z) * cell, rz1 = rz0 + cell;
-      const float ez = center.z < rz0 ? rz0 - center.z : (center.z > rz1 ? center.z - rz1 : 0.0f);
-      for (int32_t x = x0; x <= x1; ++x) {
-        if (!lap) {
-          const float rx0 = static_cast<float>(x) * cell, rx1 = rx0 + cell;
-          const float ex = center.x < rx0 ? rx0 - center.x : (center.x > rx1 ? center.x - rx1 : 0.0f);
-          if (ex * ex + ez * ez > reach * reach) continue;
+      // Distance in z from the centre to this row of cells, and so the reach along the row.
+      const float rz0 = static_cast<float>(g.oz + z) * g.cell, rz1 = rz0 + g.cell;
+      float dz = center.z < rz0 ? rz0 - center.z : (center.z > rz1 ? center.z - rz1 : 0.0f);
+      dz = std::max(dz - slack, 0.0f);
+      const float half = std::sqrt(std::max(reach * reach - dz * dz, 0.0f)) + slack;
+      int32_t x0, x1;
+      if (!g.Span(center.x - half, center.x + half, false, x0, x1)) continue;
+      const uint32_t row = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
+      const uint32_t begin = cellStart_[row + x0], end = cellStart_[row + x1 + 1];
+#if defined(__SSE2__)
+      // Four entries at a time, with the same arithmetic as one at a time.
+      const __m128 cx = _mm_set1_ps(center.x), cy = _mm_set1_ps(center.y), cz = _mm_set1_ps(center.z);
+      const __m128 rad = _mm_set1_ps(radius);
+      const __m128i layers = _mm_set1_epi32(static_cast<int>(mask.bits));
+      const __m128i skipped = _mm_set1_epi32(static_cast<int>(skipWord)), zero = _mm_setzero_si128();
+      auto shapeBits = [&](uint32_t j) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])))));  // kMetaShape is the sign bit
+      };
+      for (uint32_t j = begin; j < end; j += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&ex_[j]), cx);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ey_[j]), cy);
+        const __m128 dz4 = _mm_sub_ps(_mm_loadu_ps(&ez_[j]), cz);
+        const __m128 rr = _mm_add_ps(_mm_loadu_ps(&er_[j]), rad);
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz4, dz4));
+        const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(rr, rr));
+        const __m128i off = _mm_or_si128(
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&elayer_[j])), layers), zero),
+            _mm_cmpgt_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])), skipped), zero));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(off), near)));
+        if (end - j < 4) bits &= (1u << (end - j)) - 1;
+        if (bits & shapeBits(j)) {
+          for (; bits; bits &= bits - 1) emit(j + static_cast<uint32_t>(__builtin_ctz(bits)));
+          continue;
         }
-        const auto& b = Bucket(l, x, z);
-        if (b.empty()) continue;
-        const size_t n = out.size();
-        out.resize(n + b.size());
-        ColliderId* dst = out.data() + n;
-        size_t k = 0;
-        for (const Entry& e : b) {
-          const float dx = e.c.x - center.x, dy = e.c.y - center.y, dz = e.c.z - center.z;
-          const float rr = e.r + radius;
-          bool pass = ((e.layerBit & mask.bits) != 0) & ((e.flags & (kLive | skip)) == kLive) &
-                      (dx * dx + dy * dy + dz * dz <= rr * rr);
-          if (e.kind != ShapeKind::Sphere && pass) pass = OverlapSphereSlot(slots_[e.index], e.kind, center, radius);
-          dst[k] = {e.index, e.gen};
-          k += pass;
+        // Only spheres matched: mark all four without branching, a lane adding nothing when
+        // it did not match (a lane past the row's end still names some collider's slot).
+        for (uint32_t k = 0; k < 4; ++k) {
+          const uint32_t i = eword_[j + k] & kMetaIndex;
+          const uint64_t hit = (bits >> k) & 1u;
+          found[i >> 6] |= hit << (i & 63);
+          foundWords[i >> 12] |= hit << ((i >> 6) & 63);
         }
-        out.resize(n + k);
+        n += kBitCount[bits];
       }
+#else
+      for (uint32_t j = begin; j < end; ++j) {
+        const float dx = ex_[j] - center.x, dy = ey_[j] - center.y, dz1 = ez_[j] - center.z;
+        const float rr = er_[j] + radius;
+        if ((elayer_[j] & mask.bits) && !(eword_[j] & skipWord) && dx * dx + dy * dy + dz1 * dz1 <= rr * rr) emit(j);
+      }
+#endif
     }
   }
-  std::sort(out.begin(), out.end(), [](ColliderId a, ColliderId b) { return a.index < b.index; });
+  try {
+    out.resize(n);
+  } catch (...) {
+    std::fill(found_.begin(), found_.end(), 0);
+    std::fill(foundWords_.begin(), foundWords_.end(), 0);
+    throw;
+  }
+  ColliderId* o = out.data();
+  for (size_t s = 0, ns = foundWords_.size(); s < ns && n > 0; ++s) {
+    for (uint64_t sw = foundWords[s]; sw; sw &= sw - 1) {
+      const size_t w = s * 64 + static_cast<size_t>(__builtin_ctzll(sw));
+      for (uint64_t bits = found[w]; bits; bits &= bits - 1) {
+        const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+        *o++ = {i, gen_[i]};
+        --n;
+      }
+      found[w] = 0;
+    }
+    foundWords[s] = 0;
+  }
 }
 
 // Distance from c to the segment o + t d, t in [0, maxT], is within r.
@@ -762,10 +936,12 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
       bestHit = sh;
     }
   };
+  EnsureGrid();
   for (uint32_t i : big_) test(i);
+  for (uint32_t i : loose_) test(i);
   WalkRay(origin, d, maxDistance, radius, mask.bits, best, test);
   if (bestIdx == UINT32_MAX) return false;
-  if (hit) *hit = {{bestIdx, hot_[bestIdx].gen}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
+  if (hit) *hit = {{bestIdx, gen_[bestIdx]}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
   return true;
 }
 
@@ -805,9 +981,11 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
     if (!CastSlot(slots_[i], h.kind, origin, d, 0.0f, maxDistance, sh)) return;
-    out.push_back({{i, h.gen}, slots_[i].user, sh.point, sh.normal, sh.t});
+    out.push_back({{i, gen_[i]}, slots_[i].user, sh.point, sh.normal, sh.t});
   };
+  EnsureGrid();
   for (uint32_t i : big_) test(i);
+  for (uint32_t i : loose_) test(i);
   WalkRay(origin, d, maxDistance, 0.0f, mask.bits, best, test);
   std::sort(out.begin(), out.end(), [](const RayHit& a, const RayHit& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.collider.index < b.collider.index;
@@ -831,6 +1009,7 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
 }
 
 void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
+  EnsureGrid();
   pairs_.clear();
   for (uint32_t i = 0; i < slots_.size(); ++i) {
     const Hot& hi = hot_[i];
@@ -847,12 +1026,13 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
           sj.lo.z > si.hi.z || sj.hi.z < si.lo.z)
         return;
       if (!OverlapSlots(si, hi.kind, sj, hj.kind)) return;
-      ColliderId ci{i, hi.gen}, cj{j, hj.gen};
+      ColliderId ci{i, gen_[i]}, cj{j, gen_[j]};
       if (i < j) pairs_.push_back({ci, cj, si.user, sj.user});
       else pairs_.push_back({cj, ci, sj.user, si.user});
     };
     for (uint32_t j : big_) consider(j);
-    ForEachEntry(si.lo, si.hi, ~ignored, [&](const Entry& e) { consider(e.index); });
+    for (uint32_t j : loose_) consider(j);
+    ForEachEntry(si.lo, si.hi, ~ignored, [&](uint32_t k) { consider(eword_[k] & kMetaIndex); });
   }
   std::sort(pairs_.begin(), pairs_.end(), PairLess);
   auto emit = [&](const std::vector<Pair>& from, const std::vector<Pair>& other, TriggerEvent::Kind kind) {

@@ -60,15 +60,18 @@ struct TriggerEvent {
 // The broadphase is a loose grid over x and z: each collider is listed in the one cell holding
 // its bounding sphere's centre, on the finest level whose cells are at least twice as wide as
 // that sphere. Level l has cells of cellSize * 8^l. Colliders too big for the last level, and
-// height fields, are tested by every query.
+// height fields, are tested by every query. Each level's cells are stored one after another
+// in a single array, rebuilt by the first query after enough colliders have changed cell; a
+// level spanning more than 2^gridBits cells (or far more cells than colliders) along x or z
+// uses proportionally wider cells.
 struct PhysicsConfig {
   float cellSize = 4.0f;  // finest cell edge in world units
-  int gridBits = 6;       // each level wraps every 2^gridBits cells in x and z (64 x 64 buckets)
-  int levels = 2;         // 0 turns the grid off: every collider is tested by every query
+  int gridBits = 8;       // at most 2^gridBits cells along x and along z on each level
+  int levels = 3;         // 0 turns the grid off: every collider is tested by every query
 };
 
-// Collision world. Single-threaded; queries are const but reuse internal scratch state, so one
-// world must not be queried from two threads at once.
+// Collision world. Single-threaded; queries are const but reuse internal scratch state and
+// rebuild the grid when it is due, so one world must not be queried from two threads at once.
 //
 // Rules shared by every query:
 // - disabled colliders are never reported; only layers in `mask` are;
@@ -148,20 +151,42 @@ class PhysicsWorld {
   // Internal records, named here so the implementation's helpers can see them.
   struct Slot;
   struct Hot;
-  struct Entry;
   struct Pair {
     ColliderId a, b;
     uint64_t userA, userB;
   };
 
  private:
+  // Where a collider is listed: nowhere (removed), the always-tested list, its grid cell, or
+  // the list of colliders that changed cell since the grid was built (also tested by every
+  // query until the next build).
+  enum class Where : uint8_t { None, Big, Grid, Loose };
+  struct Place {
+    Where where = Where::None;
+    uint8_t level = 0;
+    int32_t cx = 0, cz = 0;  // its cell on that level, while in the grid
+    uint32_t pos = 0;        // in the grid's entries, the big list or the loose list
+  };
+  // One level of the grid as last built: cells [ox, ox + nx) x [oz, oz + nz) of edge `cell`,
+  // row by row (z outer), their entries from cellStart_[start + cell index].
+  struct Level {
+    bool built = false;
+    float cell = 1, inv = 1;
+    int32_t ox = 0, oz = 0, nx = 0, nz = 0;
+    uint32_t start = 0;
+    float maxR = 0;  // no entry's bounding radius is larger
+    Vec3 lo, hi;     // every entry's centre is within
+    // The cells (from 0, clamped to the level) along x, or z, whose coordinates can lie in
+    // [lo, hi]; false when none.
+    bool Span(float lo, float hi, bool alongZ, int32_t& a, int32_t& b) const;
+  };
   bool Check(ColliderId id, const char* op) const;
   ColliderId NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind);
   void UpdateBounds(uint32_t index);
-  void SyncEntry(uint32_t index);
-  void Link(uint32_t index);
-  void Unlink(uint32_t index);
-  std::vector<Entry>& Bucket(int level, int32_t cx, int32_t cz) const;
+  void SyncMeta(uint32_t index) const;
+  void Unlink(uint32_t index) const;
+  void EnsureGrid() const;
+  void Rebuild() const;
   template <class Fn> void ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const;
   template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const;
   bool Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, LayerSet mask, RayHit* hit,
@@ -170,16 +195,26 @@ class PhysicsWorld {
 
   static constexpr int kMaxLevels = 4;
   PhysicsConfig cfg_;
-  float levelCell_[kMaxLevels] = {}, levelInv_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
-  float levelMaxR_[kMaxLevels] = {-1, -1, -1, -1};  // largest bounding radius ever listed there
-  uint32_t gridMask_;
+  float levelCell_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
   mutable std::vector<Hot> hot_;  // what the broadphase reads, packed; queries write its stamps
+  std::vector<uint32_t> gen_;  // per collider slot, bumped on removal
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeList_;
-  std::vector<std::vector<Entry>> buckets_;  // per level, 2^gridBits x 2^gridBits cells
-  std::vector<uint32_t> big_;  // indices tested by every query
+  // The grid (rebuilt lazily by queries, hence mutable) and the lists tested by every query.
+  mutable Level grid_[kMaxLevels];
+  mutable std::vector<Place> place_;   // per collider
+  // The grid's entries in cell order, one array per field so that a query tests four at once:
+  // the bounding sphere, the layer bit (0 while the collider is disabled or gone, so that no
+  // mask selects it) and the collider's index with its trigger and not-a-sphere flags on top.
+  // Three unused entries follow the last, so that groups of four may run past it.
+  mutable std::vector<float> ex_, ey_, ez_, er_;
+  mutable std::vector<uint32_t> elayer_, eword_;
+  mutable uint32_t entries_ = 0;
+  mutable std::vector<uint32_t> cellStart_;
+  mutable std::vector<uint32_t> big_, loose_;
+  mutable std::vector<uint64_t> found_, foundWords_;  // an overlap query's matches, by index
+  mutable uint32_t dead_ = 0;          // grid entries of colliders no longer there
   mutable uint32_t stamp_ = 0;
-  Vec3 gridLo_{1, 1, 1}, gridHi_{0, 0, 0};  // grows to cover every collider ever put in the grid
   uint32_t ignore_[kLayerCount] = {};
   size_t count_ = 0;
   std::vector<Pair> pairs_, prevPairs_;

@@ -235,6 +235,94 @@ TEST_F(GridAgreesWithBruteForce, OverlapsCastsAndContacts) {
   EXPECT_GT(enters, 20u);  // the contact comparison saw real traffic
 }
 
+// Clusters of colliders far apart, out to the float limit, so that the grid must widen its
+// cells rather than clamp cell numbers (and rays must allow for rounding at 1e7 and beyond); and enough movement between queries that colliders
+// change cell, wait in the list every query tests, and get rebuilt into the grid. Every query
+// must agree with a world without the grid.
+TEST(PhysicsGrid, FarFlungClustersAgreeWithBruteForce) {
+  for (float far : {300.0f, 1e7f, 1e15f, 3e38f}) {
+    SCOPED_TRACE(far);
+    PhysicsWorld ref(PhysicsConfig{.levels = 0}), grid;
+    PhysicsWorld* worlds[2] = {&ref, &grid};
+    std::mt19937 rng(99);
+    auto U = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const Vec3 spots[] = {{0, 0, 0}, {far, 0, 0}, {-far, 2, far}, {far * 0.5f, -1, -far}, {7, 0, -far}};
+    struct Body {
+      Vec3 spot, offset;
+      float r;
+    };
+    std::vector<Body> bodies;
+    std::vector<ColliderId> ids[2];
+    for (const Vec3& spot : spots)
+      for (int i = 0; i < 60; ++i) {
+        Body b{spot, {U(-6, 6), U(-1, 1), U(-6, 6)}, U(0.2f, 2.5f)};
+        const int layer = i % 3;
+        const bool trigger = i % 7 == 0;
+        for (int k = 0; k < 2; ++k)
+          ids[k].push_back(i % 5 == 0 ? worlds[k]->AddBox(static_cast<uint64_t>(i), layer, b.spot + b.offset,
+                                                          Quat::Euler(0, 30, 0), {b.r, b.r, b.r * 0.5f}, trigger)
+                                      : worlds[k]->AddSphere(static_cast<uint64_t>(i), layer, b.spot + b.offset, b.r,
+                                                             trigger));
+        bodies.push_back(b);
+      }
+    std::vector<ColliderId> outRef, out;
+    std::vector<RayHit> allRef, all;
+    std::vector<TriggerEvent> evRef, ev;
+    for (int round = 0; round < 12; ++round) {
+      for (const Vec3& spot : spots) {
+        for (float r : {0.0f, 3.0f, 9.0f}) {
+          for (LayerSet mask : {LayerSet::All(), LayerSet::Of(1)}) {
+            ref.OverlapSphere(spot, r, mask, outRef, round % 2 == 0);
+            grid.OverlapSphere(spot, r, mask, out, round % 2 == 0);
+            ASSERT_EQ(out, outRef) << "round " << round << " radius " << r;
+          }
+        }
+        // Rays out at the float limit overflow their own arithmetic; overlaps still hold there.
+        if (far > 1e30f) continue;
+        const Vec3 from = spot + Vec3{-15, 0.3f, U(-3, 3)};
+        for (float cast : {0.0f, 0.7f}) {
+          RayHit hitRef{}, hit{};
+          const bool gotRef = cast > 0 ? ref.SphereCast(from, cast, {1, 0, 0.1f}, 40, LayerSet::All(), &hitRef)
+                                       : ref.Raycast(from, {1, 0, 0.1f}, 40, LayerSet::All(), &hitRef);
+          const bool got = cast > 0 ? grid.SphereCast(from, cast, {1, 0, 0.1f}, 40, LayerSet::All(), &hit)
+                                    : grid.Raycast(from, {1, 0, 0.1f}, 40, LayerSet::All(), &hit);
+          ASSERT_EQ(got, gotRef) << "round " << round;
+          if (got) {
+            EXPECT_EQ(hit.collider, hitRef.collider);
+          }
+        }
+        ref.RaycastAll(from, {1, 0, 0.1f}, 40, LayerSet::All(), allRef);
+        grid.RaycastAll(from, {1, 0, 0.1f}, 40, LayerSet::All(), all);
+        ASSERT_EQ(all.size(), allRef.size());
+        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].collider, allRef[i].collider);
+      }
+      ref.OverlapSphere({}, kInf, LayerSet::All(), outRef);
+      grid.OverlapSphere({}, kInf, LayerSet::All(), out);
+      EXPECT_EQ(out.size(), bodies.size());
+      EXPECT_EQ(out, outRef);
+      evRef.clear();
+      ev.clear();
+      ref.Step(evRef);
+      grid.Step(ev);
+      ASSERT_EQ(ev.size(), evRef.size()) << "round " << round;
+      for (size_t i = 0; i < ev.size(); ++i) EXPECT_EQ(ev[i].a, evRef[i].a);
+      // Everyone drifts by up to a cell; every tenth one jumps to another cluster.
+      for (size_t i = 0; i < bodies.size(); ++i) {
+        Body& b = bodies[i];
+        if (i % 10 == static_cast<size_t>(round % 10)) b.spot = spots[(i + static_cast<size_t>(round)) % 5];
+        b.offset += Vec3{U(-2, 2), U(-0.5f, 0.5f), U(-2, 2)};
+        b.offset = Vec3::Max(Vec3{-8, -2, -8}, Vec3::Min(Vec3{8, 2, 8}, b.offset));
+        for (int k = 0; k < 2; ++k) {
+          if (worlds[k]->Kind(ids[k][i]) == ShapeKind::Box)
+            worlds[k]->SetBox(ids[k][i], b.spot + b.offset, Quat::Euler(0, 30.0f * round, 0), {b.r, b.r, b.r * 0.5f});
+          else
+            worlds[k]->SetSphere(ids[k][i], b.spot + b.offset, b.r);
+        }
+      }
+    }
+  }
+}
+
 // A cast's reported distance agrees with the overlap test: the swept sphere touches the shape
 // there and is clear of it just before.
 TEST(PhysicsCasts, SphereCastDistanceMatchesOverlapForTurnedBoxesAndTerrain) {
