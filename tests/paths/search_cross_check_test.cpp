@@ -89,14 +89,14 @@ int RandomWalkable(Rng& rng, const NodeGraph& g) {
 
 void RunSequence(Rng& rng, int maxSide, int ops, int caseNo) {
   static PathSearch fast;  // one object across grids of every size: buffers are reused
-  GridSpec spec = RandomGrid(rng, maxSide);
-  NodeGraph ref = Make(spec);
-  NodeGraph dut = Make(spec);
+  GridSpec grid = RandomGrid(rng, maxSide);
+  NodeGraph ref = Make(grid);
+  NodeGraph dut = Make(grid);
   ASSERT_FALSE(ref.Empty());
   for (int op = 0; op < ops; ++op) {
     std::string where = "case " + std::to_string(caseNo) + " op " + std::to_string(op) + " (" +
-                        std::to_string(spec.W) + "x" + std::to_string(spec.H) +
-                        (spec.diagonal ? " diagonal)" : ")");
+                        std::to_string(grid.W) + "x" + std::to_string(grid.H) +
+                        (grid.diagonal ? " diagonal)" : ")");
     int kind = rng.Int(0, 9);
     _PathSmoothing sm = rng.Int(0, 3) == 0 ? _PathSmoothing::Off : _PathSmoothing::On;
     // Start and end are usually walkable; now and then a blocked cell, as a tower may stand there.
@@ -170,8 +170,8 @@ TEST(PathSearchCrossCheck, RandomCasesIncludeRoutesAndDeadEnds) {
   Rng rng(5);
   int found = 0, none = 0;
   for (int c = 0; c < 200; ++c) {
-    GridSpec spec = RandomGrid(rng, 24);
-    NodeGraph g = Make(spec);
+    GridSpec grid = RandomGrid(rng, 24);
+    NodeGraph g = Make(grid);
     int s = RandomWalkable(rng, g), e = RandomWalkable(rng, g);
     (ForceSearch(g, s, e, -1).empty() ? none : found) += 1;
   }
