@@ -6,35 +6,63 @@ namespace orvan {
 
 ORV_REGISTER_COMPONENT(ObjectPoolManager);
 
+void ObjectQueue::pop_front() {
+  ++head_;
+  if (head_ == items_.size()) {
+    items_.clear();
+    head_ = 0;
+  } else if (head_ >= 16 && head_ * 2 >= items_.size()) {
+    // Drop the taken entries once they are the larger part: each entry moves at most once per
+    // time it was taken, so taking stays constant time on average.
+    items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+}
+
 SceneObject Pool::Spawn(Vec3 pos, Quat rot) {
   SceneObject o;
   // Copies destroyed by someone else are dropped rather than handed out.
-  while (!inactiveList.empty() && !inactiveList.front()) inactiveList.erase(inactiveList.begin());
+  while (!inactiveList.empty() && !inactiveList.front()) {
+    where_.erase(Key(inactiveList.front()));
+    inactiveList.pop_front();
+  }
   if (inactiveList.empty()) {
     o = Instantiate(prefab, pos, rot);
     o.SetActive(true);
   } else {
     o = inactiveList.front();
-    inactiveList.erase(inactiveList.begin());
+    inactiveList.pop_front();
+    where_[Key(o)] = kMoving;
     o.SetParent({}, true);
     o.SetPosition(pos);
     o.SetRotation(rot);
     o.SetActive(true);
   }
   activeList.push_back(o);
+  where_[Key(o)] = static_cast<int32_t>(activeList.size() - 1);
   return o;
 }
 
 bool Pool::Unspawn(SceneObject obj) {
-  auto it = std::find(activeList.begin(), activeList.end(), obj);
-  if (it != activeList.end()) {
-    activeList.erase(it);
-    obj.SetActive(false);
-    obj.SetParent(ObjectPoolManager::GetOPMTransform(), true);
-    inactiveList.push_back(obj);
-    return true;
+  auto it = where_.find(Key(obj));
+  if (it == where_.end() || it->second == kMoving) return false;
+  if (it->second == kInactive) return true;  // already returned
+  // Out of activeList by moving its last entry into the gap (the order of activeList carries
+  // no meaning; the reuse order is that of inactiveList).
+  const size_t k = static_cast<size_t>(it->second);
+  if (k + 1 != activeList.size()) {
+    SceneObject last = activeList.back();
+    activeList[k] = last;
+    if (auto moved = where_.find(Key(last)); moved != where_.end()) moved->second = static_cast<int32_t>(k);
   }
-  return std::find(inactiveList.begin(), inactiveList.end(), obj) != inactiveList.end();
+  activeList.pop_back();
+  it->second = kMoving;
+  obj.SetActive(false);
+  obj.SetParent(ObjectPoolManager::GetOPMTransform(), true);
+  inactiveList.push_back(obj);
+  // Looked up again: the deactivation may have made or returned other copies meanwhile.
+  where_[Key(obj)] = kInactive;
+  return true;
 }
 
 void Pool::MatchObjectCount(int count) {
@@ -44,6 +72,7 @@ void Pool::MatchObjectCount(int count) {
     o.SetActive(false);
     o.SetParent(ObjectPoolManager::GetOPMTransform(), true);
     inactiveList.push_back(o);
+    where_[Key(o)] = kInactive;
   }
 }
 

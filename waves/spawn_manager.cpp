@@ -192,7 +192,9 @@ Routine SpawnManager::SubWaveRoutine(int waveID, int subWaveIndex) {
   w = FindWave(waveID);
   if (!w) co_return;
   SubWave& rec = w->subWaveList[static_cast<size_t>(subWaveIndex)];
-  PathTD* p = rec.path ? rec.path.get() : defaultPath.get();
+  // Held as a reference that reads empty once the path is gone: the release spans many frames.
+  const Ref<PathTD> pathRef = rec.path ? rec.path : defaultPath;
+  PathTD* p = pathRef.get();
   Vec3 pos = p ? p->GetSpawnPoint() : Vec3();
   Quat rot = p ? p->GetSpawnDirection() : Quat::Identity();
   if (!rec.unitC) rec.unitC = rec.unit.GetComponent<UnitCreep>();
@@ -216,7 +218,7 @@ Routine SpawnManager::SubWaveRoutine(int waveID, int subWaveIndex) {
       c->defaultHP = sw.overrideHP > 0 ? sw.overrideHP : tmplC->defaultHP;
       c->defaultShield = sw.overrideShield > 0 ? sw.overrideShield : tmplC->defaultShield;
       c->moveSpeed = sw.overrideMoveSpd > 0 ? sw.overrideMoveSpd : tmplC->moveSpeed;
-      c->Init(p, totalSpawnCount, waveID, nullptr);
+      c->Init(pathRef.get(), totalSpawnCount, waveID, nullptr);
       c->countedInWave = true;
       totalSpawnCount += 1;
       activeUnitCount += 1;
@@ -295,11 +297,16 @@ void SpawnManager::ClearWave(Wave& w) {
   const int id = w.waveID;
   w.cleared = true;
   waveClearedCount += 1;
+  // Listeners of the events below may start the next wave, which can move an endless list:
+  // the reward is read before anything is raised and `w` is not touched after.
+  const RscValues rscGain = w.rscGainList;
+  const int lifeGain = w.lifeGain;
+  const int energyGain = w.energyGain;
   Orvan::OnWaveCleared(id);
   Log::Message("wave" + std::to_string(id + 1) + " is cleared", gameObject());
-  ResourceManager::GainResource(w.rscGainList, PerkManager::GetRscWaveCleared(), true);
-  GameControl::GainLife(w.lifeGain + PerkManager::GetLifeWaveClearedModifier());
-  AbilityManager::GainEnergy(w.energyGain + static_cast<int>(PerkManager::GetEnergyWaveClearedModifier()));
+  ResourceManager::GainResource(rscGain, PerkManager::GetRscWaveCleared(), true);
+  GameControl::GainLife(lifeGain + PerkManager::GetLifeWaveClearedModifier());
+  AbilityManager::GainEnergy(energyGain + static_cast<int>(PerkManager::GetEnergyWaveClearedModifier()));
   if (spawnLimit == _SpawnLimit::Infinite)
     std::erase_if(waveList, [id](const Wave& x) { return x.waveID == id; });
   if (_IsAllWaveCleared())

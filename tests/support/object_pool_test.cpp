@@ -1,6 +1,9 @@
 // Object pool: warm-up, reuse order, automatic return, cap, and objects no pool made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/object_pool.h"
 #include "tests/common/level.h"
 
@@ -86,6 +89,53 @@ TEST_F(PoolTest, ReturningAnObjectNoPoolMadeDestroysIt) {
   SceneObject stray = SceneObject::Create("Stray");
   ObjectPoolManager::Unspawn(stray);
   EXPECT_FALSE(stray);
+}
+
+TEST_F(PoolTest, LongRunsKeepTheReuseOrderOfAPlainList) {
+  // A plain model of the pool (front of the spare list first, returns appended) against the
+  // pool itself over a long mix of takes, returns, double returns and copies destroyed by others.
+  ObjectPoolManager::New(tmpl, 40);
+  std::vector<SceneObject> spare = PoolOf(tmpl).inactiveList, out;
+  Random::Seed(11);
+  for (int step = 0; step < 3000; ++step) {
+    int op = Random::Range(0, 10);
+    if (op < 5 || out.empty()) {
+      SceneObject got = ObjectPoolManager::Spawn(tmpl, {}, Quat::Identity());
+      while (!spare.empty() && !spare.front()) spare.erase(spare.begin());
+      if (!spare.empty()) {
+        ASSERT_EQ(got, spare.front()) << "step " << step;
+        spare.erase(spare.begin());
+      }
+      out.push_back(got);
+    } else {
+      size_t k = static_cast<size_t>(Random::Range(0, static_cast<int>(out.size())));
+      SceneObject o = out[k];
+      out.erase(out.begin() + static_cast<long>(k));
+      if (op == 9 && step % 3 == 0) {
+        Destroy(o);  // someone else's doing; the pool must skip it
+        continue;
+      }
+      ObjectPoolManager::Unspawn(o);
+      if (op == 8) ObjectPoolManager::Unspawn(o);  // twice: harmless
+      spare.push_back(o);
+      ASSERT_FALSE(o.activeSelf());
+    }
+  }
+  Pool& p = PoolOf(tmpl);
+  std::vector<SceneObject> live;
+  for (SceneObject o : spare)
+    if (o) live.push_back(o);
+  std::vector<SceneObject> inactive;
+  for (SceneObject o : p.inactiveList)
+    if (o) inactive.push_back(o);
+  EXPECT_EQ(inactive, live);
+  std::vector<SceneObject> active;
+  for (SceneObject o : p.activeList)
+    if (o) active.push_back(o);
+  auto byId = [](SceneObject a, SceneObject b) { return a.id().index < b.id().index; };
+  std::sort(active.begin(), active.end(), byId);
+  std::sort(out.begin(), out.end(), byId);
+  EXPECT_EQ(active, out);
 }
 
 }  // namespace

@@ -323,4 +323,42 @@ TEST_F(SpawnTest, EndlessWavesAreGeneratedAndForgottenWhenCleared) {
   EXPECT_FALSE(GameControl::IsGameOver());
 }
 
+TEST_F(SpawnTest, CallingTheNextEndlessWaveFromTheClearedEventKeepsTheReward) {
+  // A listener that calls the next wave the moment one clears makes the endless list grow while
+  // the cleared wave is still being paid out.
+  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"WaveCleared\",\"allowSkip\":true,\"spawnLimit\":\"Infinite\",\"waveGenerator\":{"
+                         "\"subWaveCount\":{\"startValue\":1,\"incMultiplier\":0,\"devMultiplier\":0,\"maxValue\":1},"
+                         "\"unitCount\":{\"startValue\":1,\"incMultiplier\":0,\"devMultiplier\":0},"
+                         "\"rscSettingList\":[{\"startValue\":7,\"incMultiplier\":0,\"devMultiplier\":0}],"
+                         "\"unitSettingList\":[{\"unit\":\"Creeps/Still\",\"speed\":{\"startValue\":0,\"incMultiplier\":0,\"minValue\":0}}]}",
+                         ""));
+  Orvan::onWaveClearedE.Add(this, [](int) { SpawnManager::Spawn(); });
+  SpawnManager::Spawn();
+  RunUntil([&] { return !sm->waveList.empty() && sm->waveList[0].spawned; });
+  ASSERT_EQ(Alive().size(), 1u);
+  const RscValues reward = sm->waveList[0].rscGainList;
+  ASSERT_FALSE(reward.empty());
+  EXPECT_GT(reward[0], 0);
+  const RscValues before = ResourceManager::GetResourceValues();
+  KillAll();
+  EXPECT_EQ(sm->waveClearedCount, 1);
+  EXPECT_EQ(sm->currentWaveID, 1);
+  ASSERT_EQ(sm->waveList.size(), 1u);
+  EXPECT_EQ(sm->waveList[0].waveID, 1);
+  EXPECT_EQ(ResourceManager::GetResourceValues()[0], before[0] + reward[0]);
+}
+
+TEST_F(SpawnTest, SubWaveGoesOnWhenItsPathIsRemoved) {
+  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\"", Wave({SubWave("Still", 3, 1)})));
+  SpawnManager::Spawn();
+  RunUntil([&] { return sm->totalSpawnCount == 1; }, 1);
+  ASSERT_EQ(sm->totalSpawnCount, 1);
+  Destroy(path->gameObject());
+  path = nullptr;
+  plat::LogCapture cap;
+  RunUntil([&] { return sm->waveList[0].spawned; }, 5);
+  EXPECT_EQ(sm->totalSpawnCount, 3);
+  EXPECT_EQ(cap.Count("Creep started without a path"), 2);
+}
+
 }  // namespace
