@@ -109,8 +109,12 @@ std::vector<BuilderBot::Cell> BuilderBot::Cells() const {
     Vec3 pos = o.position();
     Quat rot = o.rotation();
     float top = pos.y + 0.5f * o.lossyScale().y;
-    for (int k = 0; k < nz; ++k) {
-      for (int i = 0; i < nx; ++i) {
+    // On a huge platform the bot looks at an even spread of cells rather than every one, so a
+    // level with an oversized platform stays playable.
+    constexpr double kMaxCellsPerPlatform = 400;
+    int stride = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(nx) * nz / kMaxCellsPerPlatform))));
+    for (int k = stride / 2; k < nz; k += stride) {
+      for (int i = stride / 2; i < nx; i += stride) {
         Vec3 local((static_cast<float>(i) + 0.5f) * g - 0.5f * static_cast<float>(nx) * g, 0,
                    (static_cast<float>(k) + 0.5f) * g - 0.5f * static_cast<float>(nz) * g);
         Vec3 w = pos + rot * local;

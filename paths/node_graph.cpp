@@ -7,6 +7,7 @@
 
 namespace orvan {
 
+using plat::Vec2;
 using plat::Vec3;
 
 void NodeTD::ProcessNeighbour(Vec3 endPos) {
@@ -144,6 +145,7 @@ NodeGraph NodeGraph::Build(int columns, int rows, std::span<const Vec3> pos,
     g.cells_[id] = Cell{g.nodes_[id].pos, static_cast<uint8_t>(g.nodes_[id].walkable ? 1 : 0)};
     g.nodes_[id].walkable.at_ = &g.cells_[id].walkable;
   }
+  g.FindFrame();
   return g;
 }
 
@@ -159,7 +161,70 @@ NodeGraph NodeGraph::BuildFlat(int columns, int rows, Vec3 origin, float gridSiz
   return Build(columns, rows, pos, walkable, gridSize, connectDiagonal);
 }
 
+void NodeGraph::FindFrame() {
+  regular_ = false;
+  const int N = Size();
+  if (N < 64 || columns_ < 2 || rows_ < 2) return;
+  auto flat = [](Vec3 v) { return Vec2(v.x, v.z); };
+  origin_ = flat(nodes_[0].pos);
+  axisX_ = flat(nodes_[1].pos) - origin_;
+  axisZ_ = flat(nodes_[columns_].pos) - origin_;
+  float lx = axisX_.Magnitude(), lz = axisZ_.Magnitude();
+  if (!(lx > 0) || std::fabs(lx - lz) > 1e-3f * lx) return;
+  float dot = axisX_.x * axisZ_.x + axisX_.y * axisZ_.y;
+  if (std::fabs(dot) > 1e-3f * lx * lz) return;
+  spacing_ = lx;
+  float slack = 0;
+  for (int id = 0; id < N; ++id) {
+    Vec2 want = origin_ + axisX_ * static_cast<float>(id % columns_) + axisZ_ * static_cast<float>(id / columns_);
+    slack = std::max(slack, (flat(nodes_[id].pos) - want).Magnitude());
+  }
+  if (slack > 0.1f * spacing_) return;
+  // Room for the rounding of the bound itself.
+  frameSlack_ = slack + 1e-4f * spacing_;
+  regular_ = true;
+}
+
 NodeTD* NodeGraph::GetNearestNode(Vec3 point, int searchMode) {
+  if (!regular_) return GetNearestNodeScan(point, searchMode);
+  Vec2 d = Vec2(point.x, point.z) - origin_;
+  double u = (static_cast<double>(d.x) * axisX_.x + static_cast<double>(d.y) * axisX_.y) / (double(spacing_) * spacing_);
+  double w = (static_cast<double>(d.x) * axisZ_.x + static_cast<double>(d.y) * axisZ_.y) / (double(spacing_) * spacing_);
+  if (!std::isfinite(u) || !std::isfinite(w) || std::fabs(u) > 1e8 || std::fabs(w) > 1e8)
+    return GetNearestNodeScan(point, searchMode);
+  const long long C = columns_, R = rows_;
+  const long long ci = std::llround(u), ck = std::llround(w);
+  const long long rmax = std::max({std::llabs(ci), std::llabs(ci - (C - 1)), std::llabs(ck), std::llabs(ck - (R - 1))});
+  NodeTD* best = nullptr;
+  float bestD = 0;
+  auto consider = [&](long long c, long long k) {
+    NodeTD& n = nodes_[static_cast<size_t>(k * C + c)];
+    if (searchMode == 1 && !n.walkable) return;
+    if (searchMode == 2 && n.walkable) return;
+    float dist = Vec3::Distance(point, n.pos);
+    // The scan keeps the first of equal distances, which is the lowest id.
+    if (!best || dist < bestD || (dist == bestD && n.ID < best->ID)) {
+      best = &n;
+      bestD = dist;
+    }
+  };
+  for (long long r = 0; r <= rmax; ++r) {
+    // Every cell of ring r is at least (r - 0.5) cells away horizontally.
+    float lower = spacing_ * (static_cast<float>(r) - 0.5f) - frameSlack_;
+    if (best && lower > bestD) break;
+    for (long long k = std::max(0LL, ck - r); k <= std::min(R - 1, ck + r); ++k) {
+      if (k == ck - r || k == ck + r) {
+        for (long long c = std::max(0LL, ci - r); c <= std::min(C - 1, ci + r); ++c) consider(c, k);
+      } else {
+        if (ci - r >= 0 && ci - r < C) consider(ci - r, k);
+        if (r > 0 && ci + r >= 0 && ci + r < C) consider(ci + r, k);
+      }
+    }
+  }
+  return best;
+}
+
+NodeTD* NodeGraph::GetNearestNodeScan(Vec3 point, int searchMode) {
   NodeTD* best = nullptr;
   float bestD = 0;
   for (NodeTD& n : nodes_) {

@@ -104,7 +104,11 @@ class NodeGraph {
 
   // searchMode 0: any node, 1: walkable nodes, 2: nodes that are not walkable. Smallest 3D
   // distance wins, the first in id order on a tie; nullptr when there is no such node.
+  // On a regular grid it searches outwards from the cell under the point (same answer as the
+  // scan over every node, found in time proportional to the cells looked at).
   NodeTD* GetNearestNode(plat::Vec3 point, int searchMode = 1);
+  // The plain scan over every node (the reference for the search above).
+  NodeTD* GetNearestNodeScan(plat::Vec3 point, int searchMode = 1);
   // Clears the per-search list state and parents of every node (scores are kept).
   void ResetGraph();
 
@@ -133,6 +137,12 @@ class NodeGraph {
   int degree_ = 0;
   int columns_ = 0, rows_ = 0;
   float gridSize_ = 1;
+  // Horizontal frame of the node positions when they lie on a regular square grid: cell (c, r)
+  // sits at origin + c * axisX + r * axisZ, give or take `frameSlack`.
+  bool regular_ = false;
+  plat::Vec2 origin_, axisX_, axisZ_;
+  float spacing_ = 0, frameSlack_ = 0;
+  void FindFrame();
 };
 
 }  // namespace orvan
