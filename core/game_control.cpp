@@ -1,3 +1,6 @@
+#include <climits>
+#include <algorithm>
+#include <cmath>
 #include "core/game_control.h"
 
 #include "core/level_setup.h"
@@ -9,6 +12,15 @@
 namespace orvan {
 
 ORV_REGISTER_COMPONENT(GameControl);
+
+// Takes the whole units out of an accumulator, as subtracting 1 while it is at least 1 would,
+// without looping a billion times when a level sets an enormous rate.
+int TakeWholePart(float& acc) {
+  if (!(acc >= 1)) return 0;
+  float whole = std::floor(acc);
+  acc -= whole;
+  return whole >= 1e9f ? 1000000000 : static_cast<int>(whole);
+}
 
 void GameControl::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(gameStarted);
@@ -49,11 +61,7 @@ Routine GameControl::LifeRegenRoutine() {
   while (true) {
     co_await Seconds(1);
     lifeRegenTemp += lifeRegenRate + PerkManager::GetLifeRegenModifier();
-    int value = 0;
-    while (lifeRegenTemp >= 1) {
-      lifeRegenTemp -= 1;
-      value += 1;
-    }
+    int value = TakeWholePart(lifeRegenTemp);
     if (value >= 1) AddLife(value);
   }
 }
@@ -96,7 +104,7 @@ void GameControl::ResumeGame() {
 }
 
 void GameControl::AddLife(int value) {
-  playerLife += value;
+  playerLife = static_cast<int>(std::clamp<long long>(static_cast<long long>(playerLife) + value, INT32_MIN, INT32_MAX));
   if (capLife) playerLife = std::min(playerLife, GetPlayerLifeCap());
   Orvan::OnLife(value);
 }
@@ -108,7 +116,7 @@ void GameControl::GainLife(int value) {
 void GameControl::OnCreepReachDestination(UnitCreep* unit) {
   GameControl* gc = instance.get();
   if (!gc || !unit) return;
-  gc->playerLife = std::max(0, gc->playerLife - unit->lifeCost);
+  gc->playerLife = static_cast<int>(std::max<long long>(0, static_cast<long long>(gc->playerLife) - unit->lifeCost));
   Orvan::OnLife(-unit->lifeCost);
   if (gc->playerLife <= 0) GameOver(false);
 }

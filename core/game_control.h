@@ -11,6 +11,8 @@ namespace orvan {
 class UnitTower;
 class UnitCreep;
 
+int TakeWholePart(float& accumulator);
+
 class GameControl : public Component {
   ORV_COMPONENT(GameControl, Component)
 

@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <climits>
 #include "core/resource_manager.h"
 
 #include <cmath>
 
 #include "core/databases.h"
+#include "core/game_control.h"
 #include "core/level_setup.h"
 #include "core/orvan.h"
 #include "progression/perk_manager.h"
@@ -71,11 +74,12 @@ void ResourceManager::Apply(const RscValues& rscL, const std::vector<float>* mul
     if (mulL)
       for (size_t i = 0; i < m.size() && i < mulL->size(); ++i) m[i] += (*mulL)[i];
     for (size_t i = 0; i < m.size() && i < amount.size(); ++i)
-      amount[i] = static_cast<int>(static_cast<float>(amount[i]) * (1.0f + m[i]));
+      amount[i] = static_cast<int>(std::clamp(static_cast<float>(amount[i]) * (1.0f + m[i]), -2.0e9f, 2.0e9f));
   }
   if (sign < 0)
-    for (int& a : amount) a = -a;
-  for (size_t i = 0; i < rscList.size(); ++i) rscList[i].value = std::max(0, rscList[i].value + amount[i]);
+    for (int& a : amount) a = a == INT32_MIN ? INT32_MAX : -a;
+  for (size_t i = 0; i < rscList.size(); ++i)
+    rscList[i].value = static_cast<int>(std::clamp<long long>(static_cast<long long>(rscList[i].value) + amount[i], 0, INT32_MAX));
   Orvan::OnResource(amount);
 }
 
@@ -113,11 +117,8 @@ Routine ResourceManager::GenerationRoutine() {
     bool increased = false;
     for (size_t i = 0; i < temp.size(); ++i) {
       temp[i] += (i < rscGenRateList.size() ? rscGenRateList[i] : 0.0f) + (i < perkRegen.size() ? perkRegen[i] : 0.0f);
-      while (temp[i] >= 1) {
-        valueList[i] += 1;
-        temp[i] -= 1;
-        increased = true;
-      }
+      valueList[i] = TakeWholePart(temp[i]);
+      increased = increased || valueList[i] > 0;
     }
     if (increased) GainResource(valueList, nullptr, true);
   }

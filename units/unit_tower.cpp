@@ -181,7 +181,11 @@ void UnitTower::Sell() {
   if (canBeSold) UnBuild();
 }
 
-void UnitTower::UnBuild() { StartRoutine(ConstructionRoutine(false, CurrentStat().unBuildDuration, true)); }
+void UnitTower::UnBuild() {
+  // One sale at a time: a second tap would start a second deconstruction and refund twice.
+  if (destroyed || construction == _Construction::Deconstructing) return;
+  StartRoutine(ConstructionRoutine(false, CurrentStat().unBuildDuration, true));
+}
 
 void UnitTower::SetChildRenderers(bool on) {
   std::vector<MeshRenderer*> renderers;

@@ -1,4 +1,5 @@
 // Level set-up order, life, outcome and time scale.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +92,17 @@ TEST_F(GameControlTest, RegenerationAccumulatesFractionsInGameTime) {
   GameControl::PauseGame();
   Frames(600);
   EXPECT_EQ(GameControl::GetPlayerLife(), 11);  // paused: no regeneration
+}
+
+TEST_F(GameControlTest, AnEnormousRegenerationRateDoesNotStallTheGame) {
+  Start("\"enableLifeGen\": true, \"lifeRegenRate\": 1e30");
+  GameSeconds(5.05f);  // several enormous gains: life stays the largest number, not garbage
+  EXPECT_EQ(GameControl::GetPlayerLife(), INT32_MAX);
+  float acc = 3.75f;
+  EXPECT_EQ(TakeWholePart(acc), 3);
+  EXPECT_FLOAT_EQ(acc, 0.75f);
+  acc = 0.999f;
+  EXPECT_EQ(TakeWholePart(acc), 0);
 }
 
 TEST_F(GameControlTest, PauseSwitchesFastForwardOffAndResumeGivesNormalSpeed) {

@@ -1,6 +1,7 @@
 // Towers: prices with perk discounts, the refund base, upgrades along stat levels and into other
 // towers, refusals that charge nothing, timed construction and sale with their events, and the
 // area, mine and resource behaviours.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "../build/build_world.h"
@@ -165,6 +166,17 @@ TEST_F(TowerTest, SaleRefundsOnlyAtItsEnd) {
   UnitTower* keep = Place(Template("K", TowerJson("K", 1, 5, {40}, 0, ",\"canBeSold\":false")));
   keep->Sell();
   EXPECT_FALSE(keep->IsInConstruction());
+}
+
+TEST_F(TowerTest, SellingTwiceRefundsOnce) {
+  UnitTower* t = Place(Template("S", TowerJson("S", 0, 5, {40}, 0.5f)));
+  t->Sell();
+  t->Sell();  // a second tap on the same frame
+  GameSeconds(0.2f);
+  t->UnBuild();  // and another while the sale runs
+  GameSeconds(1.0f);
+  EXPECT_EQ(Gold(), 120);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "sold"), 1);
 }
 
 TEST_F(TowerTest, AreaTowerHitsEveryCreepInRangeOncePerCooldownAndWaitsWhileBuilding) {
