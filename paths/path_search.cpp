@@ -13,8 +13,6 @@ using plat::Vec3;
 
 namespace {
 
-constexpr uint64_t kNoKey = ~uint64_t{0};  // above every real key: slots are below 2^30
-
 // Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`), slot breaks ties.
 inline uint64_t Key(float f, uint32_t slot) {
   uint32_t b = std::bit_cast<uint32_t>(f + 0.0f);
@@ -23,24 +21,15 @@ inline uint64_t Key(float f, uint32_t slot) {
 }
 inline uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>(key); }
 
-// The distance to the end point, as Vec3::Distance works it out. The sum of squares is never
-// negative, so the square root needs no error path.
-inline float Estimate(plat::Vec3 p, plat::Vec3 e) {
-  const float dx = p.x - e.x, dy = p.y - e.y, dz = p.z - e.z;
-  return __builtin_sqrtf(dx * dx + dy * dy + dz * dz);
-}
-
 }  // namespace
 
 void PathSearch::Reserve(int n) {
   if (static_cast<int>(work_.size()) >= n) return;
   work_.resize(n, Work{0, 0, kUntouched, -1});
-  // Room for n entries, the padding of the last group of four and the 64-byte alignment.
-  heap_.assign(static_cast<size_t>(n) + 16, kNoKey);
-  uintptr_t base = reinterpret_cast<uintptr_t>(heap_.data());
-  heapAt_ = reinterpret_cast<uint64_t*>(((base + 63) & ~uintptr_t{63})) + 3;
+  estimateMark_.resize(n, 0);
+  heap_.resize(n);
   heapPos_.resize(n);
-  slotNode_.resize(n);
+  heapNode_.resize(n);
   freeSlots_.resize(n);
   scored_.reserve(n);
   tempG_.reserve(n);
@@ -64,6 +53,7 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   end_ = endID;
   block_ = graph.Contains(blockID) ? blockID : -1;
   endPos_ = graph[endID].pos;
+  PickEstimateMark(graph.Serial(), endPos_);
   if (startID == endID) {
     route_.push_back(graph[startID].pos);
     status_ = SearchStatus::Found;
@@ -81,6 +71,25 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   status_ = SearchStatus::Paused;
 }
 
+void PathSearch::PickEstimateMark(uint64_t serial, Vec3 end) {
+  const uint32_t x = std::bit_cast<uint32_t>(end.x), y = std::bit_cast<uint32_t>(end.y),
+                 z = std::bit_cast<uint32_t>(end.z);
+  for (const EstimateKey& k : recent_)
+    if (k.mark != 0 && k.serial == serial && k.x == x && k.y == y && k.z == z) {
+      mark_ = k.mark;
+      return;
+    }
+  if (++nextMark_ == 0) {
+    // After four billion pairs: forget every kept estimate and count again.
+    std::fill(estimateMark_.begin(), estimateMark_.end(), 0);
+    for (EstimateKey& k : recent_) k.mark = 0;
+    nextMark_ = 1;
+  }
+  mark_ = nextMark_;
+  recent_[recentNext_] = EstimateKey{serial, x, y, z, mark_};
+  recentNext_ = (recentNext_ + 1) % 4;
+}
+
 SearchStatus PathSearch::Run(int scanNodeLimitPerFrame) {
   if (status_ != SearchStatus::Paused) return status_;
   return Loop(std::max(0, scanNodeLimitPerFrame));
@@ -92,7 +101,6 @@ SearchStatus PathSearch::RunToEnd() {
 }
 
 SearchStatus PathSearch::Loop(int limit) {
-  uint64_t* h = heapAt_;
   while (cur_ != end_) {
     Expand(cur_);
     ++expanded_;
@@ -101,25 +109,19 @@ SearchStatus PathSearch::Loop(int limit) {
     uint32_t slot;
     if (held_) {
       held_ = false;
-      const uint64_t top = h[0];  // kNoKey when the heap is empty
-      if (heldKey_ < top) {
+      if (heapSize_ == 0 || heldKey_ < heap_[0]) {
         slot = SlotOf(heldKey_);
+        cur_ = heldNode_;
       } else {
-        slot = SlotOf(top);
-        SiftDown(heldKey_);
+        cur_ = HeapReplaceTop(heldKey_, heldNode_, &slot);
       }
     } else {
       if (heapSize_ == 0) {
         Finish(SearchStatus::NoRoute);
         return status_;
       }
-      slot = SlotOf(h[0]);
-      const uint32_t n = --heapSize_;
-      const uint64_t last = h[n];
-      h[n] = kNoKey;
-      if (n > 0) SiftDown(last);
+      cur_ = HeapPop(&slot);
     }
-    cur_ = slotNode_[slot];
     uint32_t cap = static_cast<uint32_t>(freeSlots_.size());
     uint32_t at = freeHead_ + freeCount_;
     freeSlots_[at >= cap ? at - cap : at] = slot;
@@ -142,7 +144,6 @@ void PathSearch::Expand(int32_t cur) {
   const int D = g.Degree();
   const NodeGraph::Link* links = g.Links() + static_cast<size_t>(cur) * D;
   const NodeGraph::Cell* cells = g.Cells();
-  const plat::Vec3 endPos = endPos_;
   bool wroteTemp = false;
   float temp = 0;
   for (int k = 0; k < D; ++k) {
@@ -158,12 +159,14 @@ void PathSearch::Expand(int32_t cur) {
       if (t < w.G) {
         w.parent = cur;
         w.G = t;
-        SiftUp(heapPos_[tag], Key(t + w.H, static_cast<uint32_t>(tag)));
+        HeapDecrease(static_cast<uint32_t>(tag), Key(t + w.H, static_cast<uint32_t>(tag)));
       }
     } else if (tag != kClosed) {
       const NodeGraph::Cell& cell = cells[n];
       const float gs = Gc + lk.cost;
-      const float h = Estimate(cell.pos, endPos);
+      uint32_t& mark = estimateMark_[n];
+      const float h = mark == mark_ ? w.H : Vec3::Distance(cell.pos, endPos_);
+      mark = mark_;
       const float f = gs + h;
       w.G = gs;
       w.H = h;
@@ -179,16 +182,17 @@ void PathSearch::Expand(int32_t cur) {
           slot = used_++;
         }
         w.tag = static_cast<int32_t>(slot);
-        slotNode_[slot] = n;
         const uint64_t key = Key(f, slot);
         if (!held_) {
           held_ = true;
           heldKey_ = key;
+          heldNode_ = n;
         } else if (key < heldKey_) {
-          HeapPush(heldKey_);
+          HeapPush(heldKey_, heldNode_);
           heldKey_ = key;
+          heldNode_ = n;
         } else {
-          HeapPush(key);
+          HeapPush(key, n);
         }
       } else {
         w.tag = kScored;
@@ -199,47 +203,79 @@ void PathSearch::Expand(int32_t cur) {
 }
 
 // Moves an entry with `key` up from position i until its parent is smaller.
-void PathSearch::SiftUp(uint32_t i, uint64_t key) {
-  uint64_t* h = heapAt_;
-  uint32_t* pos = heapPos_.data();
+void PathSearch::SiftUp(uint32_t i, uint64_t key, int32_t node) {
+  uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
   while (i > 0) {
     uint32_t p = (i - 1) >> 2;
-    const uint64_t pk = h[p];
-    if (pk < key) break;
-    h[i] = pk;
-    pos[SlotOf(pk)] = i;
+    if (h[p] < key) break;
+    h[i] = h[p];
+    hn[i] = hn[p];
+    heapPos_[SlotOf(h[i])] = i;
     i = p;
   }
   h[i] = key;
-  pos[SlotOf(key)] = i;
+  hn[i] = node;
+  heapPos_[SlotOf(key)] = i;
 }
 
-void PathSearch::HeapPush(uint64_t key) { SiftUp(heapSize_++, key); }
+void PathSearch::HeapPush(uint64_t key, int32_t node) { SiftUp(heapSize_++, key, node); }
 
-// Puts `key` into the hole at the root and moves it down to its place. Missing children read
-// as kNoKey, so every group is compared whole.
-void PathSearch::SiftDown(uint64_t key) {
-  uint64_t* h = heapAt_;
-  uint32_t* pos = heapPos_.data();
+void PathSearch::HeapDecrease(uint32_t slot, uint64_t key) {
+  uint32_t i = heapPos_[slot];
+  SiftUp(i, key, heapNode_[i]);
+}
+
+int32_t PathSearch::HeapPop(uint32_t* slotOut) {
+  *slotOut = SlotOf(heap_[0]);
+  const int32_t top = heapNode_[0];
+  const uint32_t n = --heapSize_;
+  if (n > 0) SiftDown(heap_[n], heapNode_[n]);
+  return top;
+}
+
+int32_t PathSearch::HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slotOut) {
+  *slotOut = SlotOf(heap_[0]);
+  const int32_t top = heapNode_[0];
+  SiftDown(key, node);
+  return top;
+}
+
+// Puts (key, node) into the hole at the root and moves it down to its place.
+void PathSearch::SiftDown(uint64_t key, int32_t node) {
+  uint64_t* h = heap_.data();
+  int32_t* hn = heapNode_.data();
   const uint32_t n = heapSize_;
   uint32_t i = 0;
   for (;;) {
-    const uint32_t c = 4 * i + 1;
+    uint32_t c = 4 * i + 1;
     if (c >= n) break;
-    const uint64_t k0 = h[c], k1 = h[c + 1], k2 = h[c + 2], k3 = h[c + 3];
-    const uint32_t m01 = k1 < k0 ? c + 1 : c;
-    const uint64_t v01 = k1 < k0 ? k1 : k0;
-    const uint32_t m23 = k3 < k2 ? c + 3 : c + 2;
-    const uint64_t v23 = k3 < k2 ? k3 : k2;
-    const uint32_t m = v23 < v01 ? m23 : m01;
-    const uint64_t mk = v23 < v01 ? v23 : v01;
+    uint32_t m = c;
+    uint64_t mk = h[c];
+    if (c + 3 < n) {
+      uint64_t k1 = h[c + 1], k2 = h[c + 2], k3 = h[c + 3];
+      uint32_t m01 = k1 < mk ? c + 1 : c;
+      uint64_t v01 = k1 < mk ? k1 : mk;
+      uint32_t m23 = k3 < k2 ? c + 3 : c + 2;
+      uint64_t v23 = k3 < k2 ? k3 : k2;
+      m = v23 < v01 ? m23 : m01;
+      mk = v23 < v01 ? v23 : v01;
+    } else {
+      for (uint32_t j = c + 1; j < n; ++j)
+        if (h[j] < mk) {
+          mk = h[j];
+          m = j;
+        }
+    }
     if (key < mk) break;
     h[i] = mk;
-    pos[SlotOf(mk)] = i;
+    hn[i] = hn[m];
+    heapPos_[SlotOf(mk)] = i;
     i = m;
   }
   h[i] = key;
-  pos[SlotOf(key)] = i;
+  hn[i] = node;
+  heapPos_[SlotOf(key)] = i;
 }
 
 void PathSearch::Finish(SearchStatus st) {
@@ -266,7 +302,6 @@ void PathSearch::Commit() {
   work_[start_].tag = kUntouched;
   scored_.clear();
   tempG_.clear();
-  for (uint32_t i = 0; i < heapSize_; ++i) heapAt_[i] = kNoKey;
   heapSize_ = 0;
   held_ = false;
 }
