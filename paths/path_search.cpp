@@ -21,15 +21,16 @@ inline uint64_t Key(float f, uint32_t slot) {
 }
 inline uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>(key); }
 
+constexpr uint64_t kNoKey = ~uint64_t{0};  // above every real key: slots are below 2^30
+
 }  // namespace
 
 void PathSearch::Reserve(int n) {
   if (static_cast<int>(work_.size()) >= n) return;
   work_.resize(n, Work{0, 0, kUntouched, -1});
   estimateMark_.resize(n, 0);
-  heap_.resize(n);
-  heapPos_.resize(n);
-  heapNode_.resize(n);
+  if (heapCap_ < static_cast<uint32_t>(n)) GrowHeap(static_cast<uint32_t>(n));
+  slotNode_.resize(n);
   freeSlots_.resize(n);
   scored_.reserve(n);
   tempG_.reserve(n);
@@ -106,21 +107,29 @@ SearchStatus PathSearch::Loop(int limit) {
     ++expanded_;
     // The best node opened by this expansion was held back from the heap: it is often the next
     // one chosen, which then costs no heap work at all.
+    uint64_t* h = heapAt_;
+    // Entries left behind by a lowered score are dropped as they reach the top.
+    while (heapSize_ > 0 && Stale(h[0])) PopTop();
     uint32_t slot;
     if (held_) {
       held_ = false;
-      if (heapSize_ == 0 || heldKey_ < heap_[0]) {
+      const uint64_t top = h[0];  // kNoKey when the heap is empty
+      if (heldKey_ < top) {
         slot = SlotOf(heldKey_);
         cur_ = heldNode_;
       } else {
-        cur_ = HeapReplaceTop(heldKey_, heldNode_, &slot);
+        slot = SlotOf(top);
+        cur_ = slotNode_[slot];
+        SiftDown(heldKey_);
       }
     } else {
       if (heapSize_ == 0) {
         Finish(SearchStatus::NoRoute);
         return status_;
       }
-      cur_ = HeapPop(&slot);
+      slot = SlotOf(h[0]);
+      cur_ = slotNode_[slot];
+      PopTop();
     }
     uint32_t cap = static_cast<uint32_t>(freeSlots_.size());
     uint32_t at = freeHead_ + freeCount_;
@@ -159,7 +168,7 @@ void PathSearch::Expand(int32_t cur) {
       if (t < w.G) {
         w.parent = cur;
         w.G = t;
-        HeapDecrease(static_cast<uint32_t>(tag), Key(t + w.H, static_cast<uint32_t>(tag)));
+        HeapPush(Key(t + w.H, static_cast<uint32_t>(tag)));
       }
     } else if (tag != kClosed) {
       const NodeGraph::Cell& cell = cells[n];
@@ -182,17 +191,18 @@ void PathSearch::Expand(int32_t cur) {
           slot = used_++;
         }
         w.tag = static_cast<int32_t>(slot);
+        slotNode_[slot] = n;
         const uint64_t key = Key(f, slot);
         if (!held_) {
           held_ = true;
           heldKey_ = key;
           heldNode_ = n;
         } else if (key < heldKey_) {
-          HeapPush(heldKey_, heldNode_);
+          HeapPush(heldKey_);
           heldKey_ = key;
           heldNode_ = n;
         } else {
-          HeapPush(key, n);
+          HeapPush(key);
         }
       } else {
         w.tag = kScored;
@@ -202,80 +212,65 @@ void PathSearch::Expand(int32_t cur) {
   if (wroteTemp) tempG_.emplace_back(cur, temp);
 }
 
-// Moves an entry with `key` up from position i until its parent is smaller.
-void PathSearch::SiftUp(uint32_t i, uint64_t key, int32_t node) {
-  uint64_t* h = heap_.data();
-  int32_t* hn = heapNode_.data();
+void PathSearch::GrowHeap(uint32_t need) {
+  uint32_t cap = std::max<uint32_t>(need, heapCap_ * 2);
+  std::vector<uint64_t> bigger(static_cast<size_t>(cap) + 16, kNoKey);
+  uint64_t* at = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(bigger.data()) + 63) & ~uintptr_t{63}) + 3;
+  std::copy(heapAt_, heapAt_ + heapSize_, at);
+  heap_.swap(bigger);
+  heapAt_ = at;
+  heapCap_ = cap;
+}
+
+// True for an entry whose node has left its slot or has a lower score since.
+bool PathSearch::Stale(uint64_t key) const {
+  const uint32_t slot = SlotOf(key);
+  const Work& w = work_[slotNode_[slot]];
+  return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
+}
+
+void PathSearch::HeapPush(uint64_t key) {
+  if (heapSize_ == heapCap_) GrowHeap(heapSize_ + 1);
+  uint64_t* h = heapAt_;
+  uint32_t i = heapSize_++;
   while (i > 0) {
-    uint32_t p = (i - 1) >> 2;
-    if (h[p] < key) break;
-    h[i] = h[p];
-    hn[i] = hn[p];
-    heapPos_[SlotOf(h[i])] = i;
+    const uint32_t p = (i - 1) >> 2;
+    const uint64_t pk = h[p];
+    if (pk < key) break;
+    h[i] = pk;
     i = p;
   }
   h[i] = key;
-  hn[i] = node;
-  heapPos_[SlotOf(key)] = i;
 }
 
-void PathSearch::HeapPush(uint64_t key, int32_t node) { SiftUp(heapSize_++, key, node); }
-
-void PathSearch::HeapDecrease(uint32_t slot, uint64_t key) {
-  uint32_t i = heapPos_[slot];
-  SiftUp(i, key, heapNode_[i]);
-}
-
-int32_t PathSearch::HeapPop(uint32_t* slotOut) {
-  *slotOut = SlotOf(heap_[0]);
-  const int32_t top = heapNode_[0];
+void PathSearch::PopTop() {
   const uint32_t n = --heapSize_;
-  if (n > 0) SiftDown(heap_[n], heapNode_[n]);
-  return top;
+  const uint64_t last = heapAt_[n];
+  heapAt_[n] = kNoKey;
+  if (n > 0) SiftDown(last);
 }
 
-int32_t PathSearch::HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slotOut) {
-  *slotOut = SlotOf(heap_[0]);
-  const int32_t top = heapNode_[0];
-  SiftDown(key, node);
-  return top;
-}
-
-// Puts (key, node) into the hole at the root and moves it down to its place.
-void PathSearch::SiftDown(uint64_t key, int32_t node) {
-  uint64_t* h = heap_.data();
-  int32_t* hn = heapNode_.data();
+// Puts `key` into the hole at the root and moves it down to its place. Missing children read
+// as kNoKey, so every group is compared whole.
+void PathSearch::SiftDown(uint64_t key) {
+  uint64_t* h = heapAt_;
   const uint32_t n = heapSize_;
   uint32_t i = 0;
   for (;;) {
-    uint32_t c = 4 * i + 1;
+    const uint32_t c = 4 * i + 1;
     if (c >= n) break;
-    uint32_t m = c;
-    uint64_t mk = h[c];
-    if (c + 3 < n) {
-      uint64_t k1 = h[c + 1], k2 = h[c + 2], k3 = h[c + 3];
-      uint32_t m01 = k1 < mk ? c + 1 : c;
-      uint64_t v01 = k1 < mk ? k1 : mk;
-      uint32_t m23 = k3 < k2 ? c + 3 : c + 2;
-      uint64_t v23 = k3 < k2 ? k3 : k2;
-      m = v23 < v01 ? m23 : m01;
-      mk = v23 < v01 ? v23 : v01;
-    } else {
-      for (uint32_t j = c + 1; j < n; ++j)
-        if (h[j] < mk) {
-          mk = h[j];
-          m = j;
-        }
-    }
+    const uint64_t k0 = h[c], k1 = h[c + 1], k2 = h[c + 2], k3 = h[c + 3];
+    const uint32_t m01 = k1 < k0 ? c + 1 : c;
+    const uint64_t v01 = k1 < k0 ? k1 : k0;
+    const uint32_t m23 = k3 < k2 ? c + 3 : c + 2;
+    const uint64_t v23 = k3 < k2 ? k3 : k2;
+    const uint32_t m = v23 < v01 ? m23 : m01;
+    const uint64_t mk = v23 < v01 ? v23 : v01;
     if (key < mk) break;
     h[i] = mk;
-    hn[i] = hn[m];
-    heapPos_[SlotOf(mk)] = i;
     i = m;
   }
   h[i] = key;
-  hn[i] = node;
-  heapPos_[SlotOf(key)] = i;
 }
 
 void PathSearch::Finish(SearchStatus st) {
@@ -302,6 +297,7 @@ void PathSearch::Commit() {
   work_[start_].tag = kUntouched;
   scored_.clear();
   tempG_.clear();
+  for (uint32_t i = 0; i < heapSize_; ++i) heapAt_[i] = kNoKey;
   heapSize_ = 0;
   held_ = false;
 }
