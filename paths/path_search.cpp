@@ -62,6 +62,7 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   }
   Reserve(graph.Size());
   heapSize_ = 0;
+  lowered_ = 0;
   held_ = false;
   used_ = 0;
   freeHead_ = 0;
@@ -109,7 +110,11 @@ SearchStatus PathSearch::Loop(int limit) {
     // one chosen, which then costs no heap work at all.
     uint64_t* h = heapAt_;
     // Entries left behind by a lowered score are dropped as they reach the top.
-    while (heapSize_ > 0 && Stale(h[0])) PopTop();
+    // (Each lowered score leaves one such entry behind; with none about there is nothing to check.)
+    while (lowered_ > 0 && heapSize_ > 0 && Stale(h[0])) {
+      PopTop();
+      --lowered_;
+    }
     uint32_t slot;
     if (held_) {
       held_ = false;
@@ -169,6 +174,7 @@ void PathSearch::Expand(int32_t cur) {
         w.parent = cur;
         w.G = t;
         HeapPush(Key(t + w.H, static_cast<uint32_t>(tag)));
+        ++lowered_;
       }
     } else if (tag != kClosed) {
       const NodeGraph::Cell& cell = cells[n];

@@ -114,6 +114,7 @@ class PathSearch {
   std::vector<int32_t> slotNode_;                    // slot -> node open in it
   std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
   uint32_t heapSize_ = 0;
+  uint32_t lowered_ = 0;  // stale entries that may still be in the heap
   bool held_ = false;  // the best node opened by the last expansion, kept out of the heap
   uint64_t heldKey_ = 0;
   int32_t heldNode_ = -1;
