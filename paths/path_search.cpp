@@ -31,6 +31,7 @@ void PathSearch::Reserve(int n) {
   estimateMark_.resize(n, 0);
   if (heapCap_ < static_cast<uint32_t>(n)) GrowHeap(static_cast<uint32_t>(n));
   slotNode_.resize(n);
+  heapPos_.resize(n);
   freeSlots_.resize(n);
   scored_.reserve(n);
   tempG_.reserve(n);
@@ -63,6 +64,9 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   Reserve(graph.Size());
   heapSize_ = 0;
   lowered_ = 0;
+  // Diagonal grids lower scores often: there the heap keeps each slot's position and moves the
+  // entry up in place; on square links lowered entries are rare and left behind instead.
+  track_ = graph.Degree() > 4;
   held_ = false;
   used_ = 0;
   freeHead_ = 0;
@@ -94,17 +98,19 @@ void PathSearch::PickEstimateMark(uint64_t serial, Vec3 end) {
 
 SearchStatus PathSearch::Run(int scanNodeLimitPerFrame) {
   if (status_ != SearchStatus::Paused) return status_;
-  return Loop(std::max(0, scanNodeLimitPerFrame));
+  const int limit = std::max(0, scanNodeLimitPerFrame);
+  return track_ ? Loop<true>(limit) : Loop<false>(limit);
 }
 
 SearchStatus PathSearch::RunToEnd() {
   if (status_ != SearchStatus::Paused) return status_;
-  return Loop(-1);
+  return track_ ? Loop<true>(-1) : Loop<false>(-1);
 }
 
+template <bool kTrack>
 SearchStatus PathSearch::Loop(int limit) {
   while (cur_ != end_) {
-    Expand(cur_);
+    Expand<kTrack>(cur_);
     ++expanded_;
     // The best node opened by this expansion was held back from the heap: it is often the next
     // one chosen, which then costs no heap work at all.
@@ -112,7 +118,7 @@ SearchStatus PathSearch::Loop(int limit) {
     // Entries left behind by a lowered score are dropped as they reach the top.
     // (Each lowered score leaves one such entry behind; with none about there is nothing to check.)
     while (lowered_ > 0 && heapSize_ > 0 && Stale(h[0])) {
-      PopTop();
+      PopTop<kTrack>();
       --lowered_;
     }
     uint32_t slot;
@@ -125,7 +131,7 @@ SearchStatus PathSearch::Loop(int limit) {
       } else {
         slot = SlotOf(top);
         cur_ = slotNode_[slot];
-        SiftDown(heldKey_);
+        SiftDown<kTrack>(heldKey_);
       }
     } else {
       if (heapSize_ == 0) {
@@ -134,7 +140,7 @@ SearchStatus PathSearch::Loop(int limit) {
       }
       slot = SlotOf(h[0]);
       cur_ = slotNode_[slot];
-      PopTop();
+      PopTop<kTrack>();
     }
     uint32_t cap = static_cast<uint32_t>(freeSlots_.size());
     uint32_t at = freeHead_ + freeCount_;
@@ -149,6 +155,7 @@ SearchStatus PathSearch::Loop(int limit) {
   return status_;
 }
 
+template <bool kTrack>
 void PathSearch::Expand(int32_t cur) {
   const NodeGraph& g = *graph_;
   Work* work = work_.data();
@@ -173,8 +180,13 @@ void PathSearch::Expand(int32_t cur) {
       if (t < w.G) {
         w.parent = cur;
         w.G = t;
-        HeapPush(Key(t + w.H, static_cast<uint32_t>(tag)));
-        ++lowered_;
+        const uint64_t key = Key(t + w.H, static_cast<uint32_t>(tag));
+        if constexpr (kTrack) {
+          SiftUp<true>(heapPos_[tag], key);
+        } else {
+          HeapPush<false>(key);
+          ++lowered_;
+        }
       }
     } else if (tag != kClosed) {
       const NodeGraph::Cell& cell = cells[n];
@@ -204,11 +216,11 @@ void PathSearch::Expand(int32_t cur) {
           heldKey_ = key;
           heldNode_ = n;
         } else if (key < heldKey_) {
-          HeapPush(heldKey_);
+          HeapPush<kTrack>(heldKey_);
           heldKey_ = key;
           heldNode_ = n;
         } else {
-          HeapPush(key);
+          HeapPush<kTrack>(key);
         }
       } else {
         w.tag = kScored;
@@ -235,31 +247,43 @@ bool PathSearch::Stale(uint64_t key) const {
   return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
 }
 
+template <bool kTrack>
 void PathSearch::HeapPush(uint64_t key) {
   if (heapSize_ == heapCap_) GrowHeap(heapSize_ + 1);
+  SiftUp<kTrack>(heapSize_++, key);
+}
+
+// Moves an entry with `key` up from position i until its parent is smaller.
+template <bool kTrack>
+void PathSearch::SiftUp(uint32_t i, uint64_t key) {
   uint64_t* h = heapAt_;
-  uint32_t i = heapSize_++;
+  uint32_t* pos = heapPos_.data();
   while (i > 0) {
     const uint32_t p = (i - 1) >> 2;
     const uint64_t pk = h[p];
     if (pk < key) break;
     h[i] = pk;
+    if constexpr (kTrack) pos[SlotOf(pk)] = i;
     i = p;
   }
   h[i] = key;
+  if constexpr (kTrack) pos[SlotOf(key)] = i;
 }
 
+template <bool kTrack>
 void PathSearch::PopTop() {
   const uint32_t n = --heapSize_;
   const uint64_t last = heapAt_[n];
   heapAt_[n] = kNoKey;
-  if (n > 0) SiftDown(last);
+  if (n > 0) SiftDown<kTrack>(last);
 }
 
 // Puts `key` into the hole at the root and moves it down to its place. Missing children read
 // as kNoKey, so every group is compared whole.
+template <bool kTrack>
 void PathSearch::SiftDown(uint64_t key) {
   uint64_t* h = heapAt_;
+  uint32_t* pos = heapPos_.data();
   const uint32_t n = heapSize_;
   uint32_t i = 0;
   for (;;) {
@@ -274,9 +298,11 @@ void PathSearch::SiftDown(uint64_t key) {
     const uint64_t mk = v23 < v01 ? v23 : v01;
     if (key < mk) break;
     h[i] = mk;
+    if constexpr (kTrack) pos[SlotOf(mk)] = i;
     i = m;
   }
   h[i] = key;
+  if constexpr (kTrack) pos[SlotOf(key)] = i;
 }
 
 void PathSearch::Finish(SearchStatus st) {

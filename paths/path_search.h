@@ -70,13 +70,20 @@ class PathSearch {
   };
 
   void Reserve(int n);
+  template <bool kTrack>
   SearchStatus Loop(int limit);
+  template <bool kTrack>
   void Expand(int32_t cur);
   void Finish(SearchStatus st);
   void Commit();
+  template <bool kTrack>
   void HeapPush(uint64_t key);
+  template <bool kTrack>
+  void SiftUp(uint32_t i, uint64_t key);
+  template <bool kTrack>
   void SiftDown(uint64_t key);
   bool Stale(uint64_t key) const;
+  template <bool kTrack>
   void PopTop();
   void GrowHeap(uint32_t need);
 
@@ -115,6 +122,8 @@ class PathSearch {
   std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
   uint32_t heapSize_ = 0;
   uint32_t lowered_ = 0;  // stale entries that may still be in the heap
+  bool track_ = false;    // heapPos_ kept: lowered scores move their entry instead
+  std::vector<uint32_t> heapPos_;  // slot -> index in the heap, when track_
   bool held_ = false;  // the best node opened by the last expansion, kept out of the heap
   uint64_t heldKey_ = 0;
   int32_t heldNode_ = -1;
