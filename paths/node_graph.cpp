@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace orvan {
@@ -89,6 +90,8 @@ NodeGraph NodeGraph::Build(int columns, int rows, std::span<const Vec3> pos,
     if (!Finite(pos[i])) return fail(fmt::format("cell {} has a non-finite position", i));
   if (error) error->clear();
 
+  static std::atomic<uint64_t> serials{0};
+  g.serial_ = ++serials;
   g.columns_ = columns;
   g.rows_ = rows;
   g.gridSize_ = gridSize;

@@ -127,6 +127,9 @@ class NodeGraph {
   const Cell* Cells() const { return cells_.data(); }
   const Link* Links() const { return links_.data(); }
   int Degree() const { return degree_; }
+  // Tells graphs apart for caches kept outside the graph: each Build gives a new value (0 for a
+  // graph that was never built). A moved graph keeps its value.
+  uint64_t Serial() const { return serial_; }
 
  private:
   std::vector<NodeTD> nodes_;
@@ -135,6 +138,7 @@ class NodeGraph {
   std::vector<Cell> cells_;
   std::vector<Link> links_;
   int degree_ = 0;
+  uint64_t serial_ = 0;
   int columns_ = 0, rows_ = 0;
   float gridSize_ = 1;
   // Horizontal frame of the node positions when they lie on a regular square grid: cell (c, r)

@@ -21,14 +21,17 @@ inline uint64_t Key(float f, uint32_t slot) {
 }
 inline uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>(key); }
 
+constexpr uint64_t kNoKey = ~uint64_t{0};  // above every real key: slots are below 2^30
+
 }  // namespace
 
 void PathSearch::Reserve(int n) {
   if (static_cast<int>(work_.size()) >= n) return;
   work_.resize(n, Work{0, 0, kUntouched, -1});
-  heap_.resize(n);
+  estimateMark_.resize(n, 0);
+  if (heapCap_ < static_cast<uint32_t>(n)) GrowHeap(static_cast<uint32_t>(n));
+  slotNode_.resize(n);
   heapPos_.resize(n);
-  heapNode_.resize(n);
   freeSlots_.resize(n);
   scored_.reserve(n);
   tempG_.reserve(n);
@@ -52,6 +55,7 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   end_ = endID;
   block_ = graph.Contains(blockID) ? blockID : -1;
   endPos_ = graph[endID].pos;
+  PickEstimateMark(graph.Serial(), endPos_);
   if (startID == endID) {
     route_.push_back(graph[startID].pos);
     status_ = SearchStatus::Found;
@@ -59,6 +63,10 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   }
   Reserve(graph.Size());
   heapSize_ = 0;
+  lowered_ = 0;
+  // Diagonal grids lower scores often: there the heap keeps each slot's position and moves the
+  // entry up in place; on square links lowered entries are rare and left behind instead.
+  track_ = graph.Degree() > 4;
   held_ = false;
   used_ = 0;
   freeHead_ = 0;
@@ -69,37 +77,70 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   status_ = SearchStatus::Paused;
 }
 
+void PathSearch::PickEstimateMark(uint64_t serial, Vec3 end) {
+  const uint32_t x = std::bit_cast<uint32_t>(end.x), y = std::bit_cast<uint32_t>(end.y),
+                 z = std::bit_cast<uint32_t>(end.z);
+  for (const EstimateKey& k : recent_)
+    if (k.mark != 0 && k.serial == serial && k.x == x && k.y == y && k.z == z) {
+      mark_ = k.mark;
+      return;
+    }
+  if (++nextMark_ == 0) {
+    // After four billion pairs: forget every kept estimate and count again.
+    std::fill(estimateMark_.begin(), estimateMark_.end(), 0);
+    for (EstimateKey& k : recent_) k.mark = 0;
+    nextMark_ = 1;
+  }
+  mark_ = nextMark_;
+  recent_[recentNext_] = EstimateKey{serial, x, y, z, mark_};
+  recentNext_ = (recentNext_ + 1) % 4;
+}
+
 SearchStatus PathSearch::Run(int scanNodeLimitPerFrame) {
   if (status_ != SearchStatus::Paused) return status_;
-  return Loop(std::max(0, scanNodeLimitPerFrame));
+  const int limit = std::max(0, scanNodeLimitPerFrame);
+  return track_ ? Loop<true>(limit) : Loop<false>(limit);
 }
 
 SearchStatus PathSearch::RunToEnd() {
   if (status_ != SearchStatus::Paused) return status_;
-  return Loop(-1);
+  return track_ ? Loop<true>(-1) : Loop<false>(-1);
 }
 
+template <bool kTrack>
 SearchStatus PathSearch::Loop(int limit) {
   while (cur_ != end_) {
-    Expand(cur_);
+    Expand<kTrack>(cur_);
     ++expanded_;
     // The best node opened by this expansion was held back from the heap: it is often the next
     // one chosen, which then costs no heap work at all.
+    uint64_t* h = heapAt_;
+    // Entries left behind by a lowered score are dropped as they reach the top.
+    // (Each lowered score leaves one such entry behind; with none about there is nothing to check.)
+    while (lowered_ > 0 && heapSize_ > 0 && Stale(h[0])) {
+      PopTop<kTrack>();
+      --lowered_;
+    }
     uint32_t slot;
     if (held_) {
       held_ = false;
-      if (heapSize_ == 0 || heldKey_ < heap_[0]) {
+      const uint64_t top = h[0];  // kNoKey when the heap is empty
+      if (heldKey_ < top) {
         slot = SlotOf(heldKey_);
         cur_ = heldNode_;
       } else {
-        cur_ = HeapReplaceTop(heldKey_, heldNode_, &slot);
+        slot = SlotOf(top);
+        cur_ = slotNode_[slot];
+        SiftDown<kTrack>(heldKey_);
       }
     } else {
       if (heapSize_ == 0) {
         Finish(SearchStatus::NoRoute);
         return status_;
       }
-      cur_ = HeapPop(&slot);
+      slot = SlotOf(h[0]);
+      cur_ = slotNode_[slot];
+      PopTop<kTrack>();
     }
     uint32_t cap = static_cast<uint32_t>(freeSlots_.size());
     uint32_t at = freeHead_ + freeCount_;
@@ -114,6 +155,7 @@ SearchStatus PathSearch::Loop(int limit) {
   return status_;
 }
 
+template <bool kTrack>
 void PathSearch::Expand(int32_t cur) {
   const NodeGraph& g = *graph_;
   Work* work = work_.data();
@@ -138,12 +180,20 @@ void PathSearch::Expand(int32_t cur) {
       if (t < w.G) {
         w.parent = cur;
         w.G = t;
-        HeapDecrease(static_cast<uint32_t>(tag), Key(t + w.H, static_cast<uint32_t>(tag)));
+        const uint64_t key = Key(t + w.H, static_cast<uint32_t>(tag));
+        if constexpr (kTrack) {
+          SiftUp<true>(heapPos_[tag], key);
+        } else {
+          HeapPush<false>(key);
+          ++lowered_;
+        }
       }
     } else if (tag != kClosed) {
       const NodeGraph::Cell& cell = cells[n];
       const float gs = Gc + lk.cost;
-      const float h = Vec3::Distance(cell.pos, endPos_);
+      uint32_t& mark = estimateMark_[n];
+      const float h = mark == mark_ ? w.H : Vec3::Distance(cell.pos, endPos_);
+      mark = mark_;
       const float f = gs + h;
       w.G = gs;
       w.H = h;
@@ -159,17 +209,18 @@ void PathSearch::Expand(int32_t cur) {
           slot = used_++;
         }
         w.tag = static_cast<int32_t>(slot);
+        slotNode_[slot] = n;
         const uint64_t key = Key(f, slot);
         if (!held_) {
           held_ = true;
           heldKey_ = key;
           heldNode_ = n;
         } else if (key < heldKey_) {
-          HeapPush(heldKey_, heldNode_);
+          HeapPush<kTrack>(heldKey_);
           heldKey_ = key;
           heldNode_ = n;
         } else {
-          HeapPush(key, n);
+          HeapPush<kTrack>(key);
         }
       } else {
         w.tag = kScored;
@@ -179,80 +230,79 @@ void PathSearch::Expand(int32_t cur) {
   if (wroteTemp) tempG_.emplace_back(cur, temp);
 }
 
+void PathSearch::GrowHeap(uint32_t need) {
+  uint32_t cap = std::max<uint32_t>(need, heapCap_ * 2);
+  std::vector<uint64_t> bigger(static_cast<size_t>(cap) + 16, kNoKey);
+  uint64_t* at = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(bigger.data()) + 63) & ~uintptr_t{63}) + 3;
+  std::copy(heapAt_, heapAt_ + heapSize_, at);
+  heap_.swap(bigger);
+  heapAt_ = at;
+  heapCap_ = cap;
+}
+
+// True for an entry whose node has left its slot or has a lower score since.
+bool PathSearch::Stale(uint64_t key) const {
+  const uint32_t slot = SlotOf(key);
+  const Work& w = work_[slotNode_[slot]];
+  return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
+}
+
+template <bool kTrack>
+void PathSearch::HeapPush(uint64_t key) {
+  if (heapSize_ == heapCap_) GrowHeap(heapSize_ + 1);
+  SiftUp<kTrack>(heapSize_++, key);
+}
+
 // Moves an entry with `key` up from position i until its parent is smaller.
-void PathSearch::SiftUp(uint32_t i, uint64_t key, int32_t node) {
-  uint64_t* h = heap_.data();
-  int32_t* hn = heapNode_.data();
+template <bool kTrack>
+void PathSearch::SiftUp(uint32_t i, uint64_t key) {
+  uint64_t* h = heapAt_;
+  uint32_t* pos = heapPos_.data();
   while (i > 0) {
-    uint32_t p = (i - 1) >> 2;
-    if (h[p] < key) break;
-    h[i] = h[p];
-    hn[i] = hn[p];
-    heapPos_[SlotOf(h[i])] = i;
+    const uint32_t p = (i - 1) >> 2;
+    const uint64_t pk = h[p];
+    if (pk < key) break;
+    h[i] = pk;
+    if constexpr (kTrack) pos[SlotOf(pk)] = i;
     i = p;
   }
   h[i] = key;
-  hn[i] = node;
-  heapPos_[SlotOf(key)] = i;
+  if constexpr (kTrack) pos[SlotOf(key)] = i;
 }
 
-void PathSearch::HeapPush(uint64_t key, int32_t node) { SiftUp(heapSize_++, key, node); }
-
-void PathSearch::HeapDecrease(uint32_t slot, uint64_t key) {
-  uint32_t i = heapPos_[slot];
-  SiftUp(i, key, heapNode_[i]);
-}
-
-int32_t PathSearch::HeapPop(uint32_t* slotOut) {
-  *slotOut = SlotOf(heap_[0]);
-  const int32_t top = heapNode_[0];
+template <bool kTrack>
+void PathSearch::PopTop() {
   const uint32_t n = --heapSize_;
-  if (n > 0) SiftDown(heap_[n], heapNode_[n]);
-  return top;
+  const uint64_t last = heapAt_[n];
+  heapAt_[n] = kNoKey;
+  if (n > 0) SiftDown<kTrack>(last);
 }
 
-int32_t PathSearch::HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slotOut) {
-  *slotOut = SlotOf(heap_[0]);
-  const int32_t top = heapNode_[0];
-  SiftDown(key, node);
-  return top;
-}
-
-// Puts (key, node) into the hole at the root and moves it down to its place.
-void PathSearch::SiftDown(uint64_t key, int32_t node) {
-  uint64_t* h = heap_.data();
-  int32_t* hn = heapNode_.data();
+// Puts `key` into the hole at the root and moves it down to its place. Missing children read
+// as kNoKey, so every group is compared whole.
+template <bool kTrack>
+void PathSearch::SiftDown(uint64_t key) {
+  uint64_t* h = heapAt_;
+  uint32_t* pos = heapPos_.data();
   const uint32_t n = heapSize_;
   uint32_t i = 0;
   for (;;) {
-    uint32_t c = 4 * i + 1;
+    const uint32_t c = 4 * i + 1;
     if (c >= n) break;
-    uint32_t m = c;
-    uint64_t mk = h[c];
-    if (c + 3 < n) {
-      uint64_t k1 = h[c + 1], k2 = h[c + 2], k3 = h[c + 3];
-      uint32_t m01 = k1 < mk ? c + 1 : c;
-      uint64_t v01 = k1 < mk ? k1 : mk;
-      uint32_t m23 = k3 < k2 ? c + 3 : c + 2;
-      uint64_t v23 = k3 < k2 ? k3 : k2;
-      m = v23 < v01 ? m23 : m01;
-      mk = v23 < v01 ? v23 : v01;
-    } else {
-      for (uint32_t j = c + 1; j < n; ++j)
-        if (h[j] < mk) {
-          mk = h[j];
-          m = j;
-        }
-    }
+    const uint64_t k0 = h[c], k1 = h[c + 1], k2 = h[c + 2], k3 = h[c + 3];
+    const uint32_t m01 = k1 < k0 ? c + 1 : c;
+    const uint64_t v01 = k1 < k0 ? k1 : k0;
+    const uint32_t m23 = k3 < k2 ? c + 3 : c + 2;
+    const uint64_t v23 = k3 < k2 ? k3 : k2;
+    const uint32_t m = v23 < v01 ? m23 : m01;
+    const uint64_t mk = v23 < v01 ? v23 : v01;
     if (key < mk) break;
     h[i] = mk;
-    hn[i] = hn[m];
-    heapPos_[SlotOf(mk)] = i;
+    if constexpr (kTrack) pos[SlotOf(mk)] = i;
     i = m;
   }
   h[i] = key;
-  hn[i] = node;
-  heapPos_[SlotOf(key)] = i;
+  if constexpr (kTrack) pos[SlotOf(key)] = i;
 }
 
 void PathSearch::Finish(SearchStatus st) {
@@ -279,6 +329,7 @@ void PathSearch::Commit() {
   work_[start_].tag = kUntouched;
   scored_.clear();
   tempG_.clear();
+  for (uint32_t i = 0; i < heapSize_; ++i) heapAt_[i] = kNoKey;
   heapSize_ = 0;
   held_ = false;
 }

@@ -70,16 +70,22 @@ class PathSearch {
   };
 
   void Reserve(int n);
+  template <bool kTrack>
   SearchStatus Loop(int limit);
+  template <bool kTrack>
   void Expand(int32_t cur);
   void Finish(SearchStatus st);
   void Commit();
-  void HeapPush(uint64_t key, int32_t node);
-  void SiftUp(uint32_t i, uint64_t key, int32_t node);
-  void HeapDecrease(uint32_t slot, uint64_t key);
-  int32_t HeapPop(uint32_t* slot);
-  int32_t HeapReplaceTop(uint64_t key, int32_t node, uint32_t* slot);
-  void SiftDown(uint64_t key, int32_t node);
+  template <bool kTrack>
+  void HeapPush(uint64_t key);
+  template <bool kTrack>
+  void SiftUp(uint32_t i, uint64_t key);
+  template <bool kTrack>
+  void SiftDown(uint64_t key);
+  bool Stale(uint64_t key) const;
+  template <bool kTrack>
+  void PopTop();
+  void GrowHeap(uint32_t need);
 
   NodeGraph* graph_ = nullptr;
   SearchStatus status_ = SearchStatus::Idle;
@@ -90,13 +96,34 @@ class PathSearch {
   int expanded_ = 0;
 
   std::vector<Work> work_;
+  // A node's H is kept from one search to the next: it is reused while the node's estimate mark
+  // equals the mark of the (graph, end point) now searched. Marks are handed out per pair, the
+  // last few pairs remembered, so block checks on two routes keep both.
+  struct EstimateKey {
+    uint64_t serial;
+    uint32_t x, y, z;
+    uint32_t mark;
+  };
+  std::vector<uint32_t> estimateMark_;
+  EstimateKey recent_[4] = {};
+  uint32_t nextMark_ = 0, recentNext_ = 0;
+  uint32_t mark_ = 0;
+  void PickEstimateMark(uint64_t serial, plat::Vec3 end);
   std::vector<int32_t> scored_;                      // nodes given scores this search
   std::vector<std::pair<int32_t, float>> tempG_;     // tempScoreG written this search
-  std::vector<uint64_t> heap_;                       // (ordered scoreF << 32) | slot
-  std::vector<uint32_t> heapPos_;                    // slot -> index in heap_
-  std::vector<int32_t> heapNode_;                    // node of each heap entry
+  // The heap of (ordered scoreF << 32) | slot. A node given a lower score gets a new entry; the
+  // old one is dropped when it comes to the top. heap_ holds the storage; heapAt_ points three
+  // entries past a 64-byte boundary, so each group of four children (4i+1 .. 4i+4) fills half a
+  // cache line. Entries from heapSize_ up to the end of the storage read as the largest key.
+  std::vector<uint64_t> heap_;
+  uint64_t* heapAt_ = nullptr;
+  uint32_t heapCap_ = 0;
+  std::vector<int32_t> slotNode_;                    // slot -> node open in it
   std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
   uint32_t heapSize_ = 0;
+  uint32_t lowered_ = 0;  // stale entries that may still be in the heap
+  bool track_ = false;    // heapPos_ kept: lowered scores move their entry instead
+  std::vector<uint32_t> heapPos_;  // slot -> index in the heap, when track_
   bool held_ = false;  // the best node opened by the last expansion, kept out of the heap
   uint64_t heldKey_ = 0;
   int32_t heldNode_ = -1;
