@@ -88,7 +88,9 @@ TEST_F(CreepTest, KeepsItsDynamicOffsetForLife) {
   Steps(200);
   EXPECT_GE(c->waypointID, 2);
   EXPECT_EQ(c->GetPathDynamicOffset(), o);
-  if (c->waypointID == 2 && !c->destroyed) EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
+  if (c->waypointID == 2 && !c->destroyed) {
+    EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
+  }
 }
 
 TEST_F(CreepTest, TurnsOnlyWhenItMovesAndPitchesOnlyWhenAsked) {
