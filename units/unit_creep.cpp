@@ -237,6 +237,9 @@ void UnitCreep::Destroyed(float delay) {
       SceneObject o = ObjectPoolManager::Spawn(tmpl, self.position() + Vec3(ox, 0, oz), self.rotation(), -1);
       UnitCreep* child = o.GetComponent<UnitCreep>();
       if (!child) continue;
+      // A pooled copy may still carry a speed a sub-wave gave it earlier; a released child walks
+      // at its own template's speed.
+      child->moveSpeed = spawnUponDestroyed->moveSpeed;
       child->waveID = waveID;
       int id = SpawnManager::AddDestroyedSpawn(child);
       child->Init(path.get(), id, waveID, this);

@@ -6,6 +6,7 @@
 
 #include "core/orvan.h"
 #include "progression/ability_manager.h"
+#include "support/object_pool.h"
 #include "tests/paths_creeps/creep_fixture.h"
 
 using namespace orvan;
@@ -212,6 +213,27 @@ TEST_F(CreepKillTest, SplitsIntoChildrenThatCarryOnFromItsPlace) {
     EXPECT_LE(std::fabs(d.x), 0.5f);
     EXPECT_LE(std::fabs(d.z), 0.5f);
   }
+}
+
+TEST_F(CreepKillTest, ReleasedChildrenWalkAtTheirOwnSpeedWhateverTheirPooledCopyCarried) {
+  Creep("Small", "\"moveSpeed\":2");
+  Creep("Big", "\"moveSpeed\":1,\"spawnUponDestroyed\":\"Creeps/Small\",\"spawnUponDestroyedCount\":2");
+  ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 3}}));
+  // Copies of Small that an earlier wave sped up, now back in the pool.
+  for (int i = 0; i < 2; ++i) {
+    UnitCreep* fast = SpawnCreep("Small");
+    fast->moveSpeed = 9;
+    ObjectPoolManager::Unspawn(fast->gameObject());
+  }
+  UnitCreep* big = SpawnCreep("Big");
+  big->Destroyed();
+  int kids = 0;
+  for (UnitCreep* c : FindObjectsOfType<UnitCreep>())
+    if (c != big && !c->destroyed) {
+      EXPECT_FLOAT_EQ(c->moveSpeed, 2);
+      ++kids;
+    }
+  EXPECT_EQ(kids, 2);
 }
 
 }  // namespace
