@@ -103,6 +103,13 @@ void PlatformTD::GenerateNode(float heightOffset) {
   }
   nodeGraph.emplace(NodeGenerator::GenerateNode(this, heightOffset));
   ++version_;
+  // Towers standing here keep blocking their cells, and point into the new grid.
+  for (UnitTower* t : FindObjectsOfType<UnitTower>()) {
+    if (t->occupiedPlatform.get() != this || !t->occupiedNode) continue;
+    NodeTD* n = nodeGraph->GetNearestNode(t->gameObject().position(), 0);
+    if (n) n->walkable = false;
+    t->occupiedNode = n;
+  }
   for (const auto& sp : subPathList) {
     if (!sp->startN && !sp->endN) continue;  // not set up yet
     sp->startN = sp->connectStart ? GetNearestNode(sp->connectStart.position()) : nullptr;

@@ -198,6 +198,25 @@ TEST_F(BuildTest, RouteSwitchesAtOnceAroundANewTowerAndBackWhenItIsSold) {
   EXPECT_EQ(creepRoute.size(), 4u);  // straight again from where it stands
 }
 
+TEST_F(BuildTest, ANewGridKeepsTheTowersOnIt) {
+  SetUpLevel();
+  BuildInfo info = Check(0, 0, 0);
+  ASSERT_EQ(info.status, _TileStatus::Available);
+  ASSERT_EQ(BuildManager::BuildTower(0, &info), "");
+  Settle();
+  UnitTower* wall = nullptr;
+  for (UnitTower* t : FindObjectsOfType<UnitTower>())
+    if (!t->IsSampleTower()) wall = t;
+  ASSERT_NE(wall, nullptr);
+  platform->GenerateNode(0);
+  ASSERT_NE(wall->occupiedNode, nullptr);
+  EXPECT_EQ(wall->occupiedNode, &(*platform->GetNodeGraph())[7]);  // a node of the new grid
+  EXPECT_FALSE(wall->occupiedNode->walkable);
+  wall->Sell();
+  Settle();
+  EXPECT_TRUE((*platform->GetNodeGraph())[7].walkable);
+}
+
 TEST_F(BuildTest, RefusalMessagesOfPointAndBuild) {
   SetUpLevel();
   EXPECT_EQ(BuildManager::BuildTower(0, nullptr), "Select a Build Point First");
