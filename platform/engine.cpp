@@ -53,6 +53,7 @@ struct State {
   std::function<void()> fixedHook;
   std::function<void()> endOfFrameHook;
   std::vector<std::function<void()>> sceneResetHooks;
+  std::vector<std::pair<const char*, void (*)()>> runResets;
 };
 
 State& S() {
@@ -1080,6 +1081,12 @@ void Engine::Reset() {
   s.timeScale = 1;
   s.frameCount = s.fixedCount = 0;
   s.pendingStart.clear();
+  for (auto& [what, reset] : s.runResets) reset();
+}
+
+bool Engine::AddRunReset(const char* what, void (*reset)()) {
+  if (reset) S().runResets.emplace_back(what, reset);
+  return true;
 }
 
 void Engine::CollectDestroyed() { EngineCore::FreeGraveyard(); }

@@ -45,9 +45,22 @@ class Engine {
   static bool InFrame();
   // Called when the scene is about to be replaced or reset (services drop per-scene state).
   static void AddSceneResetHook(std::function<void()> hook);
+  // Per-run state (the hub's handlers, input, random, loaded catalogues, ...) registers how it
+  // returns to its starting state, so one Reset() call starts a clean run and a new subsystem
+  // cannot be forgotten. Reset() runs every registered reset after the scene and the templates
+  // are destroyed, in registration order; resets must not depend on each other's order.
+  // Returns true so it can initialise a static: ORV_ON_ENGINE_RESET(MyState::Reset);
+  static bool AddRunReset(const char* what, void (*reset)());
 
   static size_t LiveObjectCount();
   static size_t WaitingRoutineCount();
 };
 
 }  // namespace plat
+
+#define ORV_ON_ENGINE_RESET_CAT2(a, b) a##b
+#define ORV_ON_ENGINE_RESET_CAT(a, b) ORV_ON_ENGINE_RESET_CAT2(a, b)
+// Registers a reset from a source file: ORV_ON_ENGINE_RESET("hub handlers", [] { ... });
+#define ORV_ON_ENGINE_RESET(what, fn) \
+  [[maybe_unused]] static const bool ORV_ON_ENGINE_RESET_CAT(orv_reset_, __LINE__) = ::plat::Engine::AddRunReset(what, fn)
+
