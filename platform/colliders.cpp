@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 #include "platform/log.h"
 
 namespace plat {
@@ -20,7 +21,7 @@ struct PhysicsState {
   std::vector<RayHit> hits;
   std::vector<TriggerEvent> events;
 };
-PhysicsState& P() {
+PhysicsState& ThePhysics() {
   static PhysicsState* p = [] {
     auto* s = new PhysicsState();
     Engine::SetFixedStepHook([] { Physics::Step(); });
@@ -34,7 +35,7 @@ float MaxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fab
 Vec3 Abs(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
 bool ToHit(const RayHit& h, RaycastHit& out) {
-  if (!P().world.Valid(h.collider)) return false;
+  if (!ThePhysics().world.Valid(h.collider)) return false;
   out.collider = ColliderOf(h.user);
   out.point = h.point;
   out.normal = h.normal;
@@ -43,15 +44,16 @@ bool ToHit(const RayHit& h, RaycastHit& out) {
 }
 }  // namespace
 
-// Called by the transform code when an object with colliders moves.
-void QueuePhysicsSync(ObjectNode* n) { P().dirty.push_back(n->id); }
+namespace internal {
+void QueuePhysicsSync(ObjectNode* n) { ThePhysics().dirty.push_back(n->id); }
 void PhysicsLayerChanged(ObjectNode* n) {
   for (auto& c : n->components)
     if (c->Type().IsA(TypeOf<Collider>())) {
       auto* col = static_cast<Collider*>(c.get());
-      if (col->id()) P().world.SetLayer(col->id(), n->layer);
+      if (col->id()) ThePhysics().world.SetLayer(col->id(), n->layer);
     }
 }
+}  // namespace internal
 
 void Collider::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(isTrigger);
@@ -66,14 +68,14 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
   if (!id_) return;
-  P().world.Remove(id_);
+  ThePhysics().world.Remove(id_);
   id_ = {};
   if (node()->colliderCount > 0) node()->colliderCount--;
 }
 
 void Collider::SetTrigger(bool trigger) {
   isTrigger = trigger;
-  if (id_) P().world.SetTrigger(id_, trigger);
+  if (id_) ThePhysics().world.SetTrigger(id_, trigger);
 }
 
 void SphereCollider::DescribeFields(FieldVisitor& v) {
@@ -83,10 +85,10 @@ void SphereCollider::DescribeFields(FieldVisitor& v) {
 float SphereCollider::WorldRadius() const { return radius * MaxAbs(gameObject().lossyScale()); }
 ColliderId SphereCollider::Register() {
   SceneObject o = gameObject();
-  return P().world.AddSphere(UserOf(this), o.layer(), o.TransformPoint(center), WorldRadius(), isTrigger);
+  return ThePhysics().world.AddSphere(UserOf(this), o.layer(), o.TransformPoint(center), WorldRadius(), isTrigger);
 }
 void SphereCollider::SyncShape() {
-  if (id_) P().world.SetSphere(id_, gameObject().TransformPoint(center), WorldRadius());
+  if (id_) ThePhysics().world.SetSphere(id_, gameObject().TransformPoint(center), WorldRadius());
 }
 void SphereCollider::SetRadius(float r) {
   radius = r;
@@ -100,13 +102,13 @@ void BoxCollider::DescribeFields(FieldVisitor& v) {
 ColliderId BoxCollider::Register() {
   SceneObject o = gameObject();
   Vec3 half = Vec3::Scale(Abs(o.lossyScale()), size) * 0.5f;
-  return P().world.AddBox(UserOf(this), o.layer(), o.TransformPoint(center), o.rotation(), half, isTrigger);
+  return ThePhysics().world.AddBox(UserOf(this), o.layer(), o.TransformPoint(center), o.rotation(), half, isTrigger);
 }
 void BoxCollider::SyncShape() {
   if (!id_) return;
   SceneObject o = gameObject();
   Vec3 half = Vec3::Scale(Abs(o.lossyScale()), size) * 0.5f;
-  P().world.SetBox(id_, o.TransformPoint(center), o.rotation(), half);
+  ThePhysics().world.SetBox(id_, o.TransformPoint(center), o.rotation(), half);
 }
 
 void TerrainCollider::DescribeFields(FieldVisitor& v) {
@@ -123,11 +125,11 @@ ColliderId TerrainCollider::Register() {
     Log::Warning("TerrainCollider: needs samplesX * samplesZ heights (at least 2 x 2)", o);
     return {};
   }
-  return P().world.AddHeightField(UserOf(this), o.layer(), o.position() + center, samplesX, samplesZ, cellSizeX,
+  return ThePhysics().world.AddHeightField(UserOf(this), o.layer(), o.position() + center, samplesX, samplesZ, cellSizeX,
                                   cellSizeZ, heights);
 }
 void TerrainCollider::SyncShape() {
-  if (id_) P().world.SetHeightFieldOrigin(id_, gameObject().position() + center);
+  if (id_) ThePhysics().world.SetHeightFieldOrigin(id_, gameObject().position() + center);
 }
 float TerrainCollider::SampleHeight(Vec3 world, float fallback) const {
   Vec3 origin = gameObject().position() + center;
@@ -145,11 +147,11 @@ float TerrainCollider::SampleHeight(Vec3 world, float fallback) const {
 
 PhysicsWorld& Physics::World() {
   Sync();
-  return P().world;
+  return ThePhysics().world;
 }
 
 void Physics::Sync() {
-  PhysicsState& p = P();
+  PhysicsState& p = ThePhysics();
   for (size_t i = 0; i < p.dirty.size(); ++i) {
     ObjectNode* n = ResolveNode(p.dirty[i]);
     if (!n || !n->physicsQueued) continue;
@@ -170,7 +172,7 @@ bool Physics::Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerSet mask) {
 }
 void Physics::RaycastAll(Vec3 origin, Vec3 dir, std::vector<RaycastHit>& out, float maxDistance, LayerSet mask) {
   out.clear();
-  PhysicsState& p = P();
+  PhysicsState& p = ThePhysics();
   World().RaycastAll(origin, dir, maxDistance, mask, p.hits, true);
   for (const RayHit& h : p.hits) {
     RaycastHit r;
@@ -190,7 +192,7 @@ bool Physics::SphereCast(Vec3 origin, float radius, Vec3 dir, RaycastHit& hit, f
 }
 void Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<Collider*>& out) {
   out.clear();
-  PhysicsState& p = P();
+  PhysicsState& p = ThePhysics();
   World().OverlapSphere(center, radius, mask, p.ids, true);
   for (ColliderId id : p.ids) out.push_back(ColliderOf(p.world.User(id)));
 }
@@ -199,11 +201,11 @@ std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, LayerSe
   OverlapSphere(center, radius, mask, out);
   return out;
 }
-void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { P().world.IgnoreLayerCollision(a, b, ignore); }
-bool Physics::GetIgnoreLayerCollision(int a, int b) { return P().world.GetIgnoreLayerCollision(a, b); }
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { ThePhysics().world.IgnoreLayerCollision(a, b, ignore); }
+bool Physics::GetIgnoreLayerCollision(int a, int b) { return ThePhysics().world.GetIgnoreLayerCollision(a, b); }
 
 void Physics::Step() {
-  PhysicsState& p = P();
+  PhysicsState& p = ThePhysics();
   Sync();
   p.events.clear();
   p.world.Step(p.events);

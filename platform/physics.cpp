@@ -251,7 +251,7 @@ bool PairLess(const PhysicsWorld::Pair& x, const PhysicsWorld::Pair& y) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(PhysicsConfig config) : cfg_(config) {
+PhysicsWorld::PhysicsWorld(PhysicsConfig config) : cfg_(config), slots_("colliders") {
   if (!(cfg_.cellSize > 0.0f) || !Finite(cfg_.cellSize)) {
     Log::Error(fmt::format("physics: grid cell size {} is not a positive number; using 4", cfg_.cellSize));
     cfg_.cellSize = 4.0f;
@@ -274,10 +274,8 @@ PhysicsWorld::PhysicsWorld(PhysicsConfig config) : cfg_(config) {
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Reserve(size_t colliders) {
-  slots_.reserve(colliders);
+  slots_.Reserve(colliders);
   hot_.reserve(colliders);
-  gen_.reserve(colliders);
-  freeList_.reserve(colliders);
   place_.reserve(colliders);
   for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->reserve(colliders + 4);
   for (auto* v : {&elayer_, &eword_}) v->reserve(colliders + 4);
@@ -285,8 +283,7 @@ void PhysicsWorld::Reserve(size_t colliders) {
 }
 
 bool PhysicsWorld::Valid(ColliderId id) const {
-  return id.gen != 0 && id.index < slots_.size() && gen_[id.index] == id.gen &&
-         (hot_[id.index].flags & kAlive);
+  return slots_.Matches(id.index, id.gen) && (hot_[id.index].flags & kAlive);
 }
 
 bool PhysicsWorld::Check(ColliderId id, const char* op) const {
@@ -303,19 +300,13 @@ bool PhysicsWorld::Enabled(ColliderId id) const { return Valid(id) && (hot_[id.i
 bool PhysicsWorld::IsTrigger(ColliderId id) const { return Valid(id) && (hot_[id.index].flags & kTrigger); }
 
 ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind) {
-  uint32_t index;
-  if (!freeList_.empty()) {
-    index = freeList_.back();
-    freeList_.pop_back();
-  } else {
-    if (slots_.size() >= kMaxColliders) {
-      Log::Error(fmt::format("physics: more than {} colliders; collider not added", kMaxColliders));
-      return {};
-    }
-    index = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
+  if (slots_.LiveCount() >= kMaxColliders) {
+    Log::Error(fmt::format("physics: more than {} colliders; collider not added", kMaxColliders));
+    return {};
+  }
+  uint32_t index = slots_.Add();
+  if (index >= hot_.size()) {
     hot_.emplace_back();
-    gen_.push_back(1);
     place_.emplace_back();
   }
   Slot& s = slots_[index];
@@ -326,7 +317,7 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
   h.kind = kind;
   ++count_;
-  return {index, gen_[index]};
+  return {index, slots_.generation(index)};
 }
 
 static bool CheckLayer(int layer, const char* op) {
@@ -413,9 +404,7 @@ void PhysicsWorld::Remove(ColliderId id) {
   Slot& s = slots_[id.index];
   hot_[id.index].flags = 0;
   std::vector<float>().swap(s.heights);
-  uint32_t& gen = gen_[id.index];
-  if (++gen == 0) gen = 1;
-  freeList_.push_back(id.index);
+  slots_.Remove(id.index);
   --count_;
 }
 
@@ -894,7 +883,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
       const size_t w = s * 64 + static_cast<size_t>(__builtin_ctzll(sw));
       for (uint64_t bits = found[w]; bits; bits &= bits - 1) {
         const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        *o++ = {i, gen_[i]};
+        *o++ = {i, slots_.generation(i)};
         --n;
       }
       found[w] = 0;
@@ -941,7 +930,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
   for (uint32_t i : loose_) test(i);
   WalkRay(origin, d, maxDistance, radius, mask.bits, best, test);
   if (bestIdx == UINT32_MAX) return false;
-  if (hit) *hit = {{bestIdx, gen_[bestIdx]}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
+  if (hit) *hit = {{bestIdx, slots_.generation(bestIdx)}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
   return true;
 }
 
@@ -981,7 +970,7 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
     if (!CastSlot(slots_[i], h.kind, origin, d, 0.0f, maxDistance, sh)) return;
-    out.push_back({{i, gen_[i]}, slots_[i].user, sh.point, sh.normal, sh.t});
+    out.push_back({{i, slots_.generation(i)}, slots_[i].user, sh.point, sh.normal, sh.t});
   };
   EnsureGrid();
   for (uint32_t i : big_) test(i);
@@ -1026,7 +1015,7 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
           sj.lo.z > si.hi.z || sj.hi.z < si.lo.z)
         return;
       if (!OverlapSlots(si, hi.kind, sj, hj.kind)) return;
-      ColliderId ci{i, gen_[i]}, cj{j, gen_[j]};
+      ColliderId ci{i, slots_.generation(i)}, cj{j, slots_.generation(j)};
       if (i < j) pairs_.push_back({ci, cj, si.user, sj.user});
       else pairs_.push_back({cj, ci, sj.user, si.user});
     };

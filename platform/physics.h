@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/slot_table.h"
 
 namespace plat {
 
@@ -197,9 +198,7 @@ class PhysicsWorld {
   PhysicsConfig cfg_;
   float levelCell_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
   mutable std::vector<Hot> hot_;  // what the broadphase reads, packed; queries write its stamps
-  std::vector<uint32_t> gen_;  // per collider slot, bumped on removal
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> freeList_;
+  SlotTable<Slot> slots_;  // handles and each collider's shape; hot_, place_ run beside it
   // The grid (rebuilt lazily by queries, hence mutable) and the lists tested by every query.
   mutable Level grid_[kMaxLevels];
   mutable std::vector<Place> place_;   // per collider

@@ -12,11 +12,15 @@
 
 #include "platform/math.h"
 #include "platform/object_id.h"
+#include "platform/slot_table.h"
 
 namespace plat {
 
 class Component;
 class FieldVisitor;
+namespace internal {
+struct Lifecycle;
+}
 struct ComponentType;
 struct RoutinePromise;
 class Routine;
@@ -62,19 +66,16 @@ struct ObjectNode {
 };
 
 // Looks up live objects by id. Slots of destroyed objects change generation at once, so an id
-// of a destroyed object never matches its slot again.
+// of a destroyed object never matches its slot again. (The object table's slots, published
+// by the engine after every change of the table.)
 namespace detail {
-struct NodeSlot {
-  ObjectNode* node = nullptr;
-  uint32_t gen = 1;
-};
-extern NodeSlot* g_nodeSlots;
-extern uint32_t g_nodeSlotCount;
+extern const SlotTable<ObjectNode*>::Slot* objectSlots;
+extern uint32_t objectSlotCount;
 }  // namespace detail
 inline ObjectNode* ResolveNode(ObjId id) {
-  if (id.index >= detail::g_nodeSlotCount) return nullptr;
-  const detail::NodeSlot& s = detail::g_nodeSlots[id.index];
-  return (s.gen == id.gen && s.node) ? s.node : nullptr;
+  if (id.index >= detail::objectSlotCount) return nullptr;
+  const auto& s = detail::objectSlots[id.index];
+  return (s.gen == id.gen && s.value) ? s.value : nullptr;
 }
 
 class SceneObject {
@@ -229,7 +230,7 @@ class Component {
   template <class T> T* GetComponent() const { return gameObject().GetComponent<T>(); }
 
  private:
-  friend struct EngineCore;
+  friend struct internal::Lifecycle;
   friend class SceneObject;
   ObjectNode* node_ = nullptr;
   bool enabled_ = true;

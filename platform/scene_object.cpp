@@ -1,157 +1,87 @@
-#include "platform/engine.h"
+// Scene objects and their hierarchy, components and their lifecycle, and the step lists the
+// frame loop walks.
+#include "platform/scene_object.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <deque>
-#include <exception>
-#include <new>
 
+#include "platform/engine.h"
 #include "platform/engine_internal.h"
 #include "platform/fields.h"
 #include "platform/log.h"
 #include "platform/routine.h"
-#include "platform/scene_object.h"
+#include "platform/slot_table.h"
 
 namespace plat {
 
+namespace detail {
+const SlotTable<ObjectNode*>::Slot* objectSlots = nullptr;
+uint32_t objectSlotCount = 0;
+}  // namespace detail
+
+namespace internal {
+
 namespace {
 
-using Slot = detail::NodeSlot;
-
-enum ListKind { kUpdate = 0, kFixed = 1, kLate = 2 };
-
-struct StepList {
-  std::vector<Component*> items;
-  int iterating = 0;
-  bool holes = false;
-};
-
-struct WaitList {
-  std::vector<RoutinePromise*> items;
-  bool holes = false;
-  int iterating = 0;
-};
-
-struct State {
-  std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
-  std::vector<uint32_t> freeSlots;
-  std::vector<ObjectNode*> graveyard;
-  StepList lists[3];
-  std::vector<std::pair<Component*, ObjId>> pendingStart;
-  WaitList frameWaits, fixedWaits, gameWaits, realWaits;
-  std::deque<std::vector<ObjectNode*>> scratch;  // one per nesting depth of activation (stable references)
+struct ObjectTable {
+  // Slot 0 is never used, so the index of every object id is at least 1.
+  SlotTable<ObjectNode*> slots{"scene objects", 1};
+  std::vector<ObjectNode*> graveyard;  // destroyed this frame, freed at its end
+  // One node list per nesting depth of activation (an activation step may activate more).
+  std::deque<std::vector<ObjectNode*>> scratch;
   int scratchDepth = 0;
-  // Routine ids: slot index in the low 32 bits, generation in the high 32 bits.
-  std::vector<std::pair<RoutinePromise*, uint32_t>> routineSlots = {{nullptr, 1}};
-  std::vector<uint32_t> freeRoutineSlots;
-
-  double time = 0, fixedTime = 0, realTime = 0;
-  float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1;
-  uint64_t frameCount = 0, fixedCount = 0;
-  bool inFixed = false;
-  bool inFrame = false;
-  std::function<void()> fixedHook;
-  std::function<void()> endOfFrameHook;
+  // Components with something to do every step, in the order they joined.
+  HoleyList<Component> steps[3];
+  // Enabled components whose first frame has not run yet.
+  std::vector<std::pair<Component*, ObjId>> pendingFirstFrame;
   std::vector<std::function<void()>> sceneResetHooks;
-  std::vector<std::pair<const char*, void (*)()>> runResets;
 };
 
-State& S() {
-  static State* s = [] {
-    auto* st = new State();  // never destroyed: static destructors must not free live objects
-    detail::g_nodeSlots = st->slots.data();
-    detail::g_nodeSlotCount = static_cast<uint32_t>(st->slots.size());
-    return st;
-  }();
-  return *s;
+ObjectTable& Objects() {
+  static ObjectTable* t = new ObjectTable();  // never destroyed: static destructors must not free live objects
+  return *t;
 }
 
-void CompactWaits(WaitList& w) {
-  if (!w.holes || w.iterating) return;
-  size_t j = 0;
-  for (size_t i = 0; i < w.items.size(); ++i) {
-    RoutinePromise* p = w.items[i];
-    if (!p) continue;
-    p->waitSlot = static_cast<int32_t>(j);
-    w.items[j++] = p;
-  }
-  w.items.resize(j);
-  w.holes = false;
+void PublishSlots() {
+  detail::objectSlots = Objects().slots.data();
+  detail::objectSlotCount = Objects().slots.size();
 }
-
-WaitList& ListFor(WaitKind k) {
-  State& s = S();
-  switch (k) {
-    case WaitKind::FixedStep: return s.fixedWaits;
-    case WaitKind::GameTime: return s.gameWaits;
-    case WaitKind::RealTime: return s.realWaits;
-    default: return s.frameWaits;
-  }
-}
-
-// ---- coroutine frame pool ----
-constexpr size_t kFrameClass = 64;
-constexpr size_t kFrameClasses = 32;  // up to 2 KiB frames come from the pool
-struct FreeFrame {
-  FreeFrame* next;
-};
-FreeFrame* g_freeFrames[kFrameClasses] = {};
 
 }  // namespace
 
-struct EngineCore {
+// The engine's side of a component: creation, activation, first frame, deactivation and
+// destruction, and membership of the step lists.
+struct Lifecycle {
   static Component* Attach(ObjectNode* n, std::unique_ptr<Component> c) {
     c->node_ = n;
     n->components.push_back(std::move(c));
     n->cachedType = nullptr;
     return n->components.back().get();
   }
+
   // ---- step lists ----
-  static void ListAdd(Component* c) {
+  static void JoinSteps(Component* c) {
     const ComponentType& t = c->Type();
     bool want[3] = {t.hasUpdate, t.hasFixedUpdate, t.hasLateUpdate};
-    for (int k = 0; k < 3; ++k) {
-      if (!want[k] || c->listSlot_[k] >= 0) continue;
-      StepList& l = S().lists[k];
-      c->listSlot_[k] = static_cast<int>(l.items.size());
-      l.items.push_back(c);
-    }
+    for (int k = 0; k < 3; ++k)
+      if (want[k] && c->listSlot_[k] < 0) c->listSlot_[k] = Objects().steps[k].Add(c);
   }
-  static void ListRemove(Component* c) {
+  static void LeaveSteps(Component* c) {
     for (int k = 0; k < 3; ++k) {
-      int slot = c->listSlot_[k];
-      if (slot < 0) continue;
-      StepList& l = S().lists[k];
-      l.items[slot] = nullptr;
-      l.holes = true;
+      if (c->listSlot_[k] < 0) continue;
+      Objects().steps[k].Leave(c->listSlot_[k]);
       c->listSlot_[k] = -1;
     }
   }
-  static void Compact(StepList& l) {
-    if (!l.holes || l.iterating) return;
-    size_t j = 0;
-    for (size_t i = 0; i < l.items.size(); ++i) {
-      Component* c = l.items[i];
-      if (!c) continue;
-      for (int k = 0; k < 3; ++k)
-        if (&S().lists[k] == &l) c->listSlot_[k] = static_cast<int>(j);
-      l.items[j++] = c;
-    }
-    l.items.resize(j);
-    l.holes = false;
+  static void CompactSteps(int k) {
+    Objects().steps[k].Compact([k](Component* c, int32_t pos) { c->listSlot_[k] = pos; });
   }
   template <class Fn>
-  static void RunList(int kind, Fn fn) {
-    StepList& l = S().lists[kind];
-    Compact(l);
-    ++l.iterating;
-    size_t n = l.items.size();
-    for (size_t i = 0; i < n && i < l.items.size(); ++i) {
-      Component* c = l.items[i];
-      if (c) fn(c);
-    }
-    --l.iterating;
-    Compact(l);
+  static void RunSteps(int k, Fn fn) {
+    CompactSteps(k);
+    Objects().steps[k].Walk([&](Component* c, size_t) { fn(c); });
+    CompactSteps(k);
   }
 
   // ---- enabling ----
@@ -165,23 +95,23 @@ struct EngineCore {
     c->enableCalled_ = true;
     // Step lists hold only components whose first frame has run.
     if (c->started_)
-      ListAdd(c);
+      JoinSteps(c);
     else
-      S().pendingStart.emplace_back(c, c->node_->id);
+      Objects().pendingFirstFrame.emplace_back(c, c->node_->id);
     c->OnEnable();
   }
   static void DisableComponent(Component* c) {
     if (!c->enableCalled_) return;
     c->enableCalled_ = false;
-    ListRemove(c);
+    LeaveSteps(c);
     c->OnDisable();
   }
 
   // ---- activation ----
   static std::vector<ObjectNode*>& Scratch() {
-    State& s = S();
-    if (static_cast<int>(s.scratch.size()) <= s.scratchDepth) s.scratch.resize(s.scratchDepth + 1);
-    auto& v = s.scratch[s.scratchDepth];
+    ObjectTable& t = Objects();
+    if (static_cast<int>(t.scratch.size()) <= t.scratchDepth) t.scratch.resize(t.scratchDepth + 1);
+    auto& v = t.scratch[t.scratchDepth];
     v.clear();
     return v;
   }
@@ -197,7 +127,7 @@ struct EngineCore {
   static void ActivateFrom(ObjectNode* n) { ActivateMany(&n, 1); }
   static void ActivateMany(ObjectNode* const* roots, size_t count) {
     auto& nodes = Scratch();
-    ++S().scratchDepth;
+    ++Objects().scratchDepth;
     for (size_t r = 0; r < count; ++r) {
       ObjectNode* n = roots[r];
       bool parentActive = !n->parent || n->parent->activeInHierarchy;
@@ -224,7 +154,7 @@ struct EngineCore {
       ObjectNode* o = nodes[i];
       for (size_t k = 0; k < o->components.size(); ++k) EnableComponent(o->components[k].get());
     }
-    --S().scratchDepth;
+    --Objects().scratchDepth;
   }
   static void DeactivateFrom(ObjectNode* n) {
     if (!n->activeInHierarchy) return;
@@ -250,137 +180,20 @@ struct EngineCore {
       DisableComponent(c);
   }
 
-  // ---- routines ----
-  static void LinkRoutine(ObjectNode* n, RoutinePromise* p) {
-    p->owner = n;
-    p->prevInOwner = nullptr;
-    p->nextInOwner = n->routines;
-    if (n->routines) n->routines->prevInOwner = p;
-    n->routines = p;
-  }
-  static void UnlinkRoutine(RoutinePromise* p) {
-    if (!p->owner) return;
-    if (p->prevInOwner)
-      p->prevInOwner->nextInOwner = p->nextInOwner;
-    else
-      p->owner->routines = p->nextInOwner;
-    if (p->nextInOwner) p->nextInOwner->prevInOwner = p->prevInOwner;
-    p->owner = nullptr;
-    p->prevInOwner = p->nextInOwner = nullptr;
-    State& s = S();
-    uint32_t index = static_cast<uint32_t>(p->id & 0xffffffffu);
-    if (index && index < s.routineSlots.size() && s.routineSlots[index].first == p) {
-      s.routineSlots[index].first = nullptr;
-      s.routineSlots[index].second++;
-      s.freeRoutineSlots.push_back(index);
-    }
-  }
-  static void RemoveWait(RoutinePromise* p) {
-    if (p->wait == WaitKind::None || p->waitSlot < 0) return;
-    WaitList& w = ListFor(p->wait);
-    w.items[p->waitSlot] = nullptr;
-    w.holes = true;
-    p->wait = WaitKind::None;
-    p->waitSlot = -1;
-  }
-  static void DestroyFrame(RoutinePromise* p) { Routine::Handle::from_promise(*p).destroy(); }
-  static void Cancel(RoutinePromise* p) {
-    UnlinkRoutine(p);
-    if (p->running) {
-      p->cancelled = true;  // ended by the resumer once it suspends
-      return;
-    }
-    RemoveWait(p);
-    DestroyFrame(p);
-  }
-  static void CancelRoutines(ObjectNode* n) {
-    while (n->routines) Cancel(n->routines);
-  }
-  // Resumes a routine; ends it if it finished or was stopped while running.
-  static void Resume(RoutinePromise* p) {
-    auto h = Routine::Handle::from_promise(*p);
-    p->running = true;
-    h.resume();
-    p->running = false;
-    if (h.done() || p->cancelled) {
-      UnlinkRoutine(p);
-      RemoveWait(p);
-      h.destroy();
-    }
-  }
-  static RoutineId Start(Component* c, Routine&& r) {
-    auto h = r.Release();
-    if (!h) return {};
-    ObjectNode* n = c->node_;
-    if (!n || n->destroyed || !n->activeInHierarchy) {
-      Log::Warning("Routine not started: its object is inactive", n ? n->id : ObjId{});
-      h.destroy();
-      return {};
-    }
-    RoutinePromise* p = &h.promise();
-    State& s = S();
-    uint32_t index;
-    if (!s.freeRoutineSlots.empty()) {
-      index = s.freeRoutineSlots.back();
-      s.freeRoutineSlots.pop_back();
-    } else {
-      index = static_cast<uint32_t>(s.routineSlots.size());
-      s.routineSlots.emplace_back(nullptr, 1);
-    }
-    s.routineSlots[index].first = p;
-    p->id = (static_cast<uint64_t>(s.routineSlots[index].second) << 32) | index;
-    LinkRoutine(n, p);
-    RoutineId id{p->id};
-    Resume(p);
-    return id;
-  }
-  static void Stop(Component* c, RoutineId id) {
-    if (!c->node_) return;
-    for (RoutinePromise* p = c->node_->routines; p; p = p->nextInOwner)
-      if (p->id == id.value) {
-        Cancel(p);
-        return;
-      }
-  }
-  static void Suspend(RoutinePromise& p, WaitKind k) {
-    WaitList& w = ListFor(k);
-    p.wait = k;
-    p.waitSlot = static_cast<int32_t>(w.items.size());
-    w.items.push_back(&p);
-  }
-  template <class Due>
-  static void ProcessWaits(WaitList& w, Due due) {
-    ++w.iterating;
-    size_t n = w.items.size();
-    for (size_t i = 0; i < n; ++i) {
-      RoutinePromise* p = w.items[i];
-      if (!p || !due(p)) continue;
-      w.items[i] = nullptr;
-      w.holes = true;
-      p->wait = WaitKind::None;
-      p->waitSlot = -1;
-      Resume(p);
-    }
-    --w.iterating;
-    CompactWaits(w);
-  }
-
   // ---- destruction ----
   static void MarkDestroyed(ObjectNode* n) {
     for (size_t k = 0; k < n->components.size(); ++k) {
       Component* c = n->components[k].get();
-      ListRemove(c);
+      LeaveSteps(c);
       if (c->awoken_ && !c->destroyCalled_) {
         c->destroyCalled_ = true;
         c->OnDestroy();
       }
     }
     n->destroyed = true;
-    State& s = S();
-    Slot& slot = s.slots[n->id.index];
-    slot.gen++;
-    if (slot.gen == 0) slot.gen = 1;
-    s.graveyard.push_back(n);
+    ObjectTable& t = Objects();
+    t.slots.Retire(n->id.index);
+    t.graveyard.push_back(n);
     for (size_t i = 0; i < n->children.size(); ++i) MarkDestroyed(n->children[i]);
   }
   static void Destroy(ObjectNode* n) {
@@ -399,13 +212,13 @@ struct EngineCore {
     for (ObjectNode* c : n->children) CancelRoutinesTree(c);
   }
   static void FreeGraveyard() {
-    State& s = S();
-    while (!s.graveyard.empty()) {
+    ObjectTable& t = Objects();
+    while (!t.graveyard.empty()) {
       std::vector<ObjectNode*> g;
-      g.swap(s.graveyard);
+      g.swap(t.graveyard);
       for (ObjectNode* n : g) {
-        s.slots[n->id.index].node = nullptr;
-        s.freeSlots.push_back(n->id.index);
+        t.slots[n->id.index] = nullptr;
+        t.slots.Free(n->id.index);
       }
       for (ObjectNode* n : g) {
         n->children.clear();
@@ -413,134 +226,86 @@ struct EngineCore {
       }
     }
     // Step lists may still hold holes for freed components.
-    for (auto& l : s.lists) Compact(l);
+    for (int k = 0; k < 3; ++k) CompactSteps(k);
   }
 
-  static void RunStarts() {
-    State& s = S();
-    for (size_t i = 0; i < s.pendingStart.size(); ++i) {
-      auto [c, id] = s.pendingStart[i];
+  static void RunFirstFrames() {
+    auto& pending = Objects().pendingFirstFrame;
+    for (size_t i = 0; i < pending.size(); ++i) {
+      auto [c, id] = pending[i];
       if (!ResolveNode(id) || c->started_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
       c->Start();
-      if (c->enableCalled_ && ResolveNode(id)) ListAdd(c);
+      if (c->enableCalled_ && ResolveNode(id)) JoinSteps(c);
     }
-    s.pendingStart.clear();
-  }
-
-  static void FixedStep() {
-    State& s = S();
-    s.fixedCount++;
-    s.fixedTime += s.fixedDeltaTime;
-    s.inFixed = true;
-    RunStarts();
-    RunList(kFixed, [](Component* c) { c->FixedUpdate(); });
-    if (s.fixedHook) s.fixedHook();
-    uint64_t step = s.fixedCount;
-    ProcessWaits(s.fixedWaits, [step](RoutinePromise* p) { return p->stamp < step; });
-    s.inFixed = false;
-  }
-
-  static void Frame(float realDt) {
-    State& s = S();
-    if (realDt < 0) realDt = 0;
-    s.frameCount++;
-    s.inFrame = true;
-    s.unscaledDeltaTime = realDt;
-    s.realTime += realDt;
-    s.deltaTime = realDt * s.timeScale;
-    s.time += s.deltaTime;
-    RunStarts();
-    // Fixed steps catch up with game time; a tiny tolerance keeps float drift from losing a step.
-    const double eps = 1e-9;
-    while (s.fixedDeltaTime > 0 && s.fixedTime + s.fixedDeltaTime <= s.time + eps) FixedStep();
-    RunStarts();
-    RunList(kUpdate, [](Component* c) { c->Update(); });
-    uint64_t frame = s.frameCount;
-    ProcessWaits(s.frameWaits, [frame](RoutinePromise* p) {
-      if (p->stamp >= frame) return false;
-      return !p->untilFn || p->untilFn(p->untilCtx);
-    });
-    const double now = s.time, real = s.realTime;
-    ProcessWaits(s.gameWaits, [now](RoutinePromise* p) { return now + 1e-7 >= p->wake; });
-    ProcessWaits(s.realWaits, [real](RoutinePromise* p) { return real + 1e-7 >= p->wake; });
-    RunList(kLate, [](Component* c) { c->LateUpdate(); });
-    FreeGraveyard();
-    s.inFrame = false;
-    if (s.endOfFrameHook) s.endOfFrameHook();
+    pending.clear();
   }
 };
 
 // ---- object table ----
 
-namespace detail {
-NodeSlot* g_nodeSlots = nullptr;
-uint32_t g_nodeSlotCount = 0;
-}  // namespace detail
-
-std::string LogContextName(ObjId id) {
-  ObjectNode* n = ResolveNode(id);
-  return n ? n->name : std::string("destroyed object");
-}
-
-namespace internal {
-
 ObjectNode* NewNode(std::string_view name, bool isAsset) {
-  State& s = S();
-  uint32_t index;
-  if (!s.freeSlots.empty()) {
-    index = s.freeSlots.back();
-    s.freeSlots.pop_back();
-  } else {
-    index = static_cast<uint32_t>(s.slots.size());
-    s.slots.emplace_back();
-    detail::g_nodeSlots = s.slots.data();
-    detail::g_nodeSlotCount = static_cast<uint32_t>(s.slots.size());
-  }
+  ObjectTable& t = Objects();
+  uint32_t index = t.slots.Add();
+  PublishSlots();
   auto* n = new ObjectNode();
-  n->id = ObjId{index, s.slots[index].gen};
+  n->id = ObjId{index, t.slots.generation(index)};
   n->name = std::string(name);
   n->isAsset = isAsset;
-  s.slots[index].node = n;
+  t.slots[index] = n;
   return n;
 }
 
-Component* AttachComponent(ObjectNode* n, std::unique_ptr<Component> c) { return EngineCore::Attach(n, std::move(c)); }
+Component* AttachComponent(ObjectNode* n, std::unique_ptr<Component> c) { return Lifecycle::Attach(n, std::move(c)); }
 
-void Activate(ObjectNode* root) { EngineCore::ActivateFrom(root); }
-void ActivateAll(const std::vector<ObjectNode*>& roots) { EngineCore::ActivateMany(roots.data(), roots.size()); }
-void DestroyNode(ObjectNode* n) { EngineCore::Destroy(n); }
+void Activate(ObjectNode* root) { Lifecycle::ActivateFrom(root); }
+void ActivateAll(const std::vector<ObjectNode*>& roots) { Lifecycle::ActivateMany(roots.data(), roots.size()); }
+void DestroyNode(ObjectNode* n) { Lifecycle::Destroy(n); }
+void FreeGraveyard() { Lifecycle::FreeGraveyard(); }
+void RunFirstFrames() { Lifecycle::RunFirstFrames(); }
+void DropPendingFirstFrames() { Objects().pendingFirstFrame.clear(); }
+
+void RunSteps(Step step) {
+  switch (step) {
+    case Step::Update: return Lifecycle::RunSteps(0, [](Component* c) { c->Update(); });
+    case Step::FixedUpdate: return Lifecycle::RunSteps(1, [](Component* c) { c->FixedUpdate(); });
+    case Step::LateUpdate: return Lifecycle::RunSteps(2, [](Component* c) { c->LateUpdate(); });
+  }
+}
 
 void ForEachNode(const std::function<void(ObjectNode*)>& fn) {
-  State& s = S();
-  for (size_t i = 1; i < s.slots.size(); ++i) {
-    ObjectNode* n = s.slots[i].node;
+  ObjectTable& t = Objects();
+  for (uint32_t i = 1; i < t.slots.size(); ++i) {
+    ObjectNode* n = t.slots[i];
     if (n && !n->destroyed) fn(n);
   }
 }
 
+size_t LiveNodeCount() { return Objects().slots.LiveCount(); }
+
 void DestroySceneObjects() {
   RunSceneResetHooks();
-  State& s = S();
-  for (size_t i = 1; i < s.slots.size(); ++i) {
-    ObjectNode* n = s.slots[i].node;
-    if (n && !n->destroyed && !n->isAsset && !n->parent) EngineCore::Destroy(n);
+  ObjectTable& t = Objects();
+  for (uint32_t i = 1; i < t.slots.size(); ++i) {
+    ObjectNode* n = t.slots[i];
+    if (n && !n->destroyed && !n->isAsset && !n->parent) Lifecycle::Destroy(n);
   }
-  s.pendingStart.clear();
-  EngineCore::FreeGraveyard();
+  t.pendingFirstFrame.clear();
+  Lifecycle::FreeGraveyard();
 }
 
 void DestroyAssets() {
-  State& s = S();
-  for (size_t i = 1; i < s.slots.size(); ++i) {
-    ObjectNode* n = s.slots[i].node;
-    if (n && !n->destroyed && n->isAsset && !n->parent) EngineCore::Destroy(n);
+  ObjectTable& t = Objects();
+  for (uint32_t i = 1; i < t.slots.size(); ++i) {
+    ObjectNode* n = t.slots[i];
+    if (n && !n->destroyed && n->isAsset && !n->parent) Lifecycle::Destroy(n);
   }
-  EngineCore::FreeGraveyard();
+  Lifecycle::FreeGraveyard();
 }
 
+void AddSceneResetHook(std::function<void()> hook) { Objects().sceneResetHooks.push_back(std::move(hook)); }
 void RunSceneResetHooks() {
-  for (auto& h : S().sceneResetHooks) h();
+  for (auto& h : Objects().sceneResetHooks) h();
 }
 
 ObjectNode* RemapTable::Map(ObjectNode* from) const {
@@ -608,7 +373,13 @@ ObjectNode* CopyHierarchy(ObjectNode* src, bool asAsset) {
   return root;
 }
 
+
 }  // namespace internal
+
+std::string LogContextName(ObjId id) {
+  ObjectNode* n = ResolveNode(id);
+  return n ? n->name : std::string("destroyed object");
+}
 
 // ---- transforms ----
 
@@ -617,8 +388,7 @@ void ObjectNode::MarkDirty() {
     worldDirty = true;
     if (colliderCount > 0 && !physicsQueued) {
       physicsQueued = true;
-      extern void QueuePhysicsSync(ObjectNode*);
-      QueuePhysicsSync(this);
+      internal::QueuePhysicsSync(this);
     }
   }
   for (ObjectNode* c : children)
@@ -676,12 +446,11 @@ int SceneObject::layer() const {
   ObjectNode* n = node();
   return n ? n->layer : 0;
 }
-extern void PhysicsLayerChanged(ObjectNode*);
 void SceneObject::SetLayer(int l) {
   ObjectNode* n = node();
   if (!n || l < 0 || l > 31 || n->layer == l) return;
   n->layer = l;
-  if (n->colliderCount) PhysicsLayerChanged(n);
+  if (n->colliderCount) internal::PhysicsLayerChanged(n);
 }
 void SceneObject::SetLayerRecursively(int l) {
   SetLayer(l);
@@ -696,7 +465,7 @@ bool SceneObject::activeInHierarchy() const {
   return n && n->activeInHierarchy;
 }
 void SceneObject::SetActive(bool active) {
-  if (ObjectNode* n = node()) EngineCore::SetActive(n, active);
+  if (ObjectNode* n = node()) internal::Lifecycle::SetActive(n, active);
 }
 bool SceneObject::IsAsset() const {
   ObjectNode* n = node();
@@ -818,9 +587,9 @@ void SceneObject::SetParent(SceneObject parentObj, bool worldPositionStays) {
   if (n->isAsset) return;
   bool shouldBeActive = n->activeSelf && (!p || p->activeInHierarchy);
   if (shouldBeActive && !n->activeInHierarchy)
-    EngineCore::ActivateFrom(n);
+    internal::Lifecycle::ActivateFrom(n);
   else if (!shouldBeActive && n->activeInHierarchy)
-    EngineCore::DeactivateFrom(n);
+    internal::Lifecycle::DeactivateFrom(n);
 }
 int SceneObject::childCount() const {
   ObjectNode* n = node();
@@ -864,7 +633,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> c) {
   ObjectNode* n = node();
   if (!n || !c) return nullptr;
   Component* added = internal::AttachComponent(n, std::move(c));
-  if (n->activeInHierarchy) EngineCore::EnableComponent(added);
+  if (n->activeInHierarchy) internal::Lifecycle::EnableComponent(added);
   return added;
 }
 Component* SceneObject::GetComponent(const ComponentType& type) const {
@@ -881,11 +650,11 @@ const std::vector<std::unique_ptr<Component>>* SceneObject::Components() const {
 
 // ---- component ----
 
-void Component::SetEnabled(bool e) { EngineCore::SetEnabled(this, e); }
-RoutineId Component::StartRoutine(Routine&& r) { return EngineCore::Start(this, std::move(r)); }
-void Component::StopRoutine(RoutineId id) { EngineCore::Stop(this, id); }
+void Component::SetEnabled(bool e) { internal::Lifecycle::SetEnabled(this, e); }
+RoutineId Component::StartRoutine(Routine&& r) { return internal::StartRoutine(this, std::move(r)); }
+void Component::StopRoutine(RoutineId id) { internal::StopRoutine(this, id); }
 void Component::StopAllRoutines() {
-  if (node_) EngineCore::CancelRoutines(node_);
+  if (node_) internal::CancelRoutines(node_);
 }
 
 // ---- registry ----
@@ -974,140 +743,6 @@ SceneObject FindObject(std::string_view name) {
     if (!found && !n->isAsset && n->activeInHierarchy && n->name == name) found = SceneObject(n->id);
   });
   return found;
-}
-
-// ---- routines: awaiters ----
-
-namespace detail {
-RoutinePromise& PromiseOf(co::coroutine_handle<> h) {
-  return co::coroutine_handle<RoutinePromise>::from_address(h.address()).promise();
-}
-void SuspendFrame(RoutinePromise& p) {
-  p.stamp = S().frameCount;
-  p.untilFn = nullptr;
-  EngineCore::Suspend(p, WaitKind::Frame);
-}
-void SuspendFixed(RoutinePromise& p) {
-  p.stamp = S().fixedCount;
-  EngineCore::Suspend(p, WaitKind::FixedStep);
-}
-void SuspendGameTime(RoutinePromise& p, float seconds) {
-  State& s = S();
-  if (seconds <= 0) return SuspendFrame(p);
-  p.wake = (s.inFixed ? s.fixedTime : s.time) + seconds;
-  EngineCore::Suspend(p, WaitKind::GameTime);
-}
-void SuspendRealTime(RoutinePromise& p, float seconds) {
-  State& s = S();
-  if (seconds <= 0) return SuspendFrame(p);
-  p.wake = s.realTime + seconds;
-  EngineCore::Suspend(p, WaitKind::RealTime);
-}
-void SuspendUntil(RoutinePromise& p, bool (*fn)(void*), void* ctx) {
-  p.stamp = S().frameCount;
-  p.untilFn = fn;
-  p.untilCtx = ctx;
-  EngineCore::Suspend(p, WaitKind::Frame);
-}
-bool RoutineRunning(RoutineId id) {
-  State& s = S();
-  uint32_t index = static_cast<uint32_t>(id.value & 0xffffffffu);
-  uint32_t gen = static_cast<uint32_t>(id.value >> 32);
-  return index && index < s.routineSlots.size() && s.routineSlots[index].first &&
-         s.routineSlots[index].second == gen;
-}
-}  // namespace detail
-
-void RoutinePromise::unhandled_exception() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    Log::Error(std::string("Routine ended by an error: ") + e.what(), owner ? owner->id : ObjId{});
-  } catch (...) {
-    Log::Error("Routine ended by an unknown error", owner ? owner->id : ObjId{});
-  }
-}
-
-void* RoutinePromise::operator new(std::size_t n) {
-  size_t cls = (n + kFrameClass - 1) / kFrameClass;
-  if (cls < kFrameClasses && g_freeFrames[cls]) {
-    FreeFrame* f = g_freeFrames[cls];
-    g_freeFrames[cls] = f->next;
-    return f;
-  }
-  if (cls < kFrameClasses) return ::operator new(cls * kFrameClass);
-  return ::operator new(n);
-}
-
-void RoutinePromise::operator delete(void* p, std::size_t n) {
-  size_t cls = (n + kFrameClass - 1) / kFrameClass;
-  if (cls < kFrameClasses) {
-    auto* f = static_cast<FreeFrame*>(p);
-    f->next = g_freeFrames[cls];
-    g_freeFrames[cls] = f;
-    return;
-  }
-  ::operator delete(p);
-}
-
-// ---- time ----
-
-float Time::time() { return static_cast<float>(S().inFixed ? S().fixedTime : S().time); }
-double Time::timeAsDouble() { return S().inFixed ? S().fixedTime : S().time; }
-float Time::deltaTime() { return S().inFixed ? S().fixedDeltaTime : S().deltaTime; }
-float Time::fixedDeltaTime() { return S().fixedDeltaTime; }
-void Time::SetFixedDeltaTime(float dt) {
-  if (dt > 0) S().fixedDeltaTime = dt;
-}
-float Time::timeScale() { return S().timeScale; }
-void Time::SetTimeScale(float scale) { S().timeScale = scale < 0 ? 0 : scale; }
-float Time::realtimeSinceStartup() { return static_cast<float>(S().realTime); }
-float Time::unscaledDeltaTime() { return S().unscaledDeltaTime; }
-uint64_t Time::frameCount() { return S().frameCount; }
-uint64_t Time::fixedStepCount() { return S().fixedCount; }
-bool Time::inFixedStep() { return S().inFixed; }
-
-// ---- engine ----
-
-void Engine::Frame(float realDt) { EngineCore::Frame(realDt); }
-
-void Engine::Reset() {
-  internal::DestroySceneObjects();
-  internal::DestroyAssets();
-  State& s = S();
-  s.time = s.fixedTime = s.realTime = 0;
-  s.deltaTime = s.unscaledDeltaTime = 0;
-  s.fixedDeltaTime = 0.02f;
-  s.timeScale = 1;
-  s.frameCount = s.fixedCount = 0;
-  s.pendingStart.clear();
-  for (auto& [what, reset] : s.runResets) reset();
-}
-
-bool Engine::AddRunReset(const char* what, void (*reset)()) {
-  if (reset) S().runResets.emplace_back(what, reset);
-  return true;
-}
-
-void Engine::CollectDestroyed() { EngineCore::FreeGraveyard(); }
-void Engine::SetFixedStepHook(std::function<void()> hook) { S().fixedHook = std::move(hook); }
-void Engine::SetEndOfFrameHook(std::function<void()> hook) { S().endOfFrameHook = std::move(hook); }
-bool Engine::InFrame() { return S().inFrame; }
-void Engine::AddSceneResetHook(std::function<void()> hook) { S().sceneResetHooks.push_back(std::move(hook)); }
-
-size_t Engine::LiveObjectCount() {
-  size_t n = 0;
-  internal::ForEachNode([&](ObjectNode*) { ++n; });
-  return n;
-}
-
-size_t Engine::WaitingRoutineCount() {
-  State& s = S();
-  size_t n = 0;
-  for (WaitList* w : {&s.frameWaits, &s.fixedWaits, &s.gameWaits, &s.realWaits})
-    for (RoutinePromise* p : w->items)
-      if (p) ++n;
-  return n;
 }
 
 }  // namespace plat
