@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/common.h"
-#include "paths/runtime_box.h"
+#include "platform/uncopied.h"
 
 namespace orvan {
 
@@ -76,7 +76,7 @@ class PathFinder : public Component {
   void FinishSearch();
   void FinishPausedSearchOn(const NodeGraph* graph);
 
-  RuntimeBox<PathSearch> search_;
+  Uncopied<PathSearch> search_;
   SearchQueue active_;
   bool startedThisFrame_ = false;
   uint64_t startFrame_ = 0;

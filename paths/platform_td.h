@@ -8,7 +8,7 @@
 
 #include "core/common.h"
 #include "paths/node_graph.h"
-#include "paths/runtime_box.h"
+#include "platform/uncopied.h"
 #include "paths/sub_path.h"
 
 namespace orvan {
@@ -56,7 +56,7 @@ class PlatformTD : public Component {
   SceneObject thisObj;
   SceneObject thisT;
   NodeTD* nextBuildNode = nullptr;
-  RuntimeBox<NodeGraph> nodeGraph;
+  Uncopied<NodeGraph> nodeGraph;
   bool GizmoShowNodes = true;
 
   void DescribeFields(FieldVisitor& v) override;

@@ -90,7 +90,7 @@ void WalkCells(float px, float pz, float dx, float dz, float ox, float oz, float
 
 // What a query reads for every candidate, in half a cache line: the broadphase's cost is
 // dominated by fetching these for colliders scattered through memory.
-struct alignas(32) PhysicsWorld::Hot {
+struct alignas(32) PhysicsWorld::Candidate {
   Vec3 c;     // bounding sphere; exact for sphere colliders
   float r = 0;
   uint32_t layerBit = 0;
@@ -98,7 +98,7 @@ struct alignas(32) PhysicsWorld::Hot {
   uint8_t flags = 0;
   ShapeKind kind = ShapeKind::Sphere;
 };
-static_assert(sizeof(PhysicsWorld::Hot) == 32);
+static_assert(sizeof(PhysicsWorld::Candidate) == 32);
 
 // Flags on top of a grid entry's collider index.
 constexpr uint32_t kMetaTrigger = 1u << 30, kMetaShape = 1u << 31, kMetaIndex = kMetaTrigger - 1;
@@ -275,7 +275,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Reserve(size_t colliders) {
   slots_.Reserve(colliders);
-  hot_.reserve(colliders);
+  candidates_.reserve(colliders);
   place_.reserve(colliders);
   for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->reserve(colliders + 4);
   for (auto* v : {&elayer_, &eword_}) v->reserve(colliders + 4);
@@ -283,7 +283,7 @@ void PhysicsWorld::Reserve(size_t colliders) {
 }
 
 bool PhysicsWorld::Valid(ColliderId id) const {
-  return slots_.Matches(id.index, id.gen) && (hot_[id.index].flags & kAlive);
+  return slots_.Matches(id.index, id.gen) && (candidates_[id.index].flags & kAlive);
 }
 
 bool PhysicsWorld::Check(ColliderId id, const char* op) const {
@@ -295,9 +295,9 @@ bool PhysicsWorld::Check(ColliderId id, const char* op) const {
 
 uint64_t PhysicsWorld::User(ColliderId id) const { return Valid(id) ? slots_[id.index].user : 0; }
 int PhysicsWorld::Layer(ColliderId id) const { return Valid(id) ? slots_[id.index].layer : -1; }
-ShapeKind PhysicsWorld::Kind(ColliderId id) const { return Valid(id) ? hot_[id.index].kind : ShapeKind::Sphere; }
-bool PhysicsWorld::Enabled(ColliderId id) const { return Valid(id) && (hot_[id.index].flags & kEnabled); }
-bool PhysicsWorld::IsTrigger(ColliderId id) const { return Valid(id) && (hot_[id.index].flags & kTrigger); }
+ShapeKind PhysicsWorld::Kind(ColliderId id) const { return Valid(id) ? candidates_[id.index].kind : ShapeKind::Sphere; }
+bool PhysicsWorld::Enabled(ColliderId id) const { return Valid(id) && (candidates_[id.index].flags & kEnabled); }
+bool PhysicsWorld::IsTrigger(ColliderId id) const { return Valid(id) && (candidates_[id.index].flags & kTrigger); }
 
 ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind) {
   if (slots_.LiveCount() >= kMaxColliders) {
@@ -305,14 +305,14 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
     return {};
   }
   uint32_t index = slots_.Add();
-  if (index >= hot_.size()) {
-    hot_.emplace_back();
+  if (index >= candidates_.size()) {
+    candidates_.emplace_back();
     place_.emplace_back();
   }
   Slot& s = slots_[index];
   s.user = user;
   s.layer = layer;
-  Hot& h = hot_[index];
+  Candidate& h = candidates_[index];
   h.layerBit = 1u << layer;
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
   h.kind = kind;
@@ -402,7 +402,7 @@ void PhysicsWorld::Remove(ColliderId id) {
   if (!Valid(id)) return;
   Unlink(id.index);
   Slot& s = slots_[id.index];
-  hot_[id.index].flags = 0;
+  candidates_[id.index].flags = 0;
   std::vector<float>().swap(s.heights);
   slots_.Remove(id.index);
   --count_;
@@ -410,14 +410,14 @@ void PhysicsWorld::Remove(ColliderId id) {
 
 void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
   if (!Check(id, "SetEnabled")) return;
-  uint8_t& f = hot_[id.index].flags;
+  uint8_t& f = candidates_[id.index].flags;
   f = enabled ? (f | kEnabled) : (f & ~kEnabled);
   SyncMeta(id.index);
 }
 
 void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
   if (!Check(id, "SetTrigger")) return;
-  uint8_t& f = hot_[id.index].flags;
+  uint8_t& f = candidates_[id.index].flags;
   f = trigger ? (f | kTrigger) : (f & ~kTrigger);
   SyncMeta(id.index);
 }
@@ -425,7 +425,7 @@ void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
 void PhysicsWorld::SetLayer(ColliderId id, int layer) {
   if (!Check(id, "SetLayer") || !CheckLayer(layer, "SetLayer")) return;
   slots_[id.index].layer = layer;
-  hot_[id.index].layerBit = 1u << layer;
+  candidates_[id.index].layerBit = 1u << layer;
   SyncMeta(id.index);
 }
 
@@ -435,7 +435,7 @@ void PhysicsWorld::SetUser(ColliderId id, uint64_t user) {
 
 void PhysicsWorld::SetSphere(ColliderId id, Vec3 center, float radius) {
   if (!Check(id, "SetSphere")) return;
-  if (hot_[id.index].kind != ShapeKind::Sphere) {
+  if (candidates_[id.index].kind != ShapeKind::Sphere) {
     Log::Warning("physics: SetSphere on a collider that is not a sphere");
     return;
   }
@@ -448,7 +448,7 @@ void PhysicsWorld::SetSphere(ColliderId id, Vec3 center, float radius) {
 
 void PhysicsWorld::SetBox(ColliderId id, Vec3 center, Quat rotation, Vec3 halfExtents) {
   if (!Check(id, "SetBox")) return;
-  if (hot_[id.index].kind != ShapeKind::Box) {
+  if (candidates_[id.index].kind != ShapeKind::Box) {
     Log::Warning("physics: SetBox on a collider that is not a box");
     return;
   }
@@ -459,7 +459,7 @@ void PhysicsWorld::SetBox(ColliderId id, Vec3 center, Quat rotation, Vec3 halfEx
 
 void PhysicsWorld::SetHeightFieldOrigin(ColliderId id, Vec3 origin) {
   if (!Check(id, "SetHeightFieldOrigin")) return;
-  if (hot_[id.index].kind != ShapeKind::HeightField) {
+  if (candidates_[id.index].kind != ShapeKind::HeightField) {
     Log::Warning("physics: SetHeightFieldOrigin on a collider that is not a height field");
     return;
   }
@@ -473,7 +473,7 @@ void PhysicsWorld::SetHeightFieldOrigin(ColliderId id, Vec3 origin) {
 
 void PhysicsWorld::UpdateBounds(uint32_t index) {
   Slot& s = slots_[index];
-  Hot& h = hot_[index];
+  Candidate& h = candidates_[index];
   switch (h.kind) {
     case ShapeKind::Sphere: {
       Vec3 r{s.radius, s.radius, s.radius};
@@ -542,7 +542,7 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
 void PhysicsWorld::SyncMeta(uint32_t index) const {
   const Place& p = place_[index];
   if (p.where != Where::Grid) return;
-  const Hot& h = hot_[index];
+  const Candidate& h = candidates_[index];
   elayer_[p.pos] = (h.flags & kLive) == kLive ? h.layerBit : 0u;
   eword_[p.pos] = index | ((h.flags & kTrigger) ? kMetaTrigger : 0u) | (h.kind != ShapeKind::Sphere ? kMetaShape : 0u);
 }
@@ -580,7 +580,7 @@ bool PhysicsWorld::Level::Span(float lo, float hi, bool alongZ, int32_t& a, int3
 // The loose list costs every query a little; rebuilding costs one pass over all colliders.
 void PhysicsWorld::EnsureGrid() const {
   if (loose_.size() + dead_ > 64 + count_ / 128) Rebuild();
-  const size_t words = (hot_.size() + 63) / 64;
+  const size_t words = (candidates_.size() + 63) / 64;
   if (found_.size() < words) {
     found_.resize(words);
     foundWords_.resize((words + 63) / 64);
@@ -600,7 +600,7 @@ void PhysicsWorld::Rebuild() const {
   for (uint32_t i = 0; i < count; ++i) {
     const Place& p = place_[i];
     if (p.where != Where::Grid && p.where != Where::Loose) continue;
-    const Hot& h = hot_[i];
+    const Candidate& h = candidates_[i];
     Extent& e = ext[p.level];
     e.lo = Vec3::Min(e.lo, h.c);
     e.hi = Vec3::Max(e.hi, h.c);
@@ -659,7 +659,7 @@ void PhysicsWorld::Rebuild() const {
     Place& p = place_[i];
     if (p.where != Where::Grid && p.where != Where::Loose) continue;
     const Level& g = grid_[p.level];
-    const Hot& h = hot_[i];
+    const Candidate& h = candidates_[i];
     // Within the level's cells: they were sized from these very centres.
     p.cx = CellOf(h.c.x, g.inv);
     p.cz = CellOf(h.c.z, g.inv);
@@ -672,7 +672,7 @@ void PhysicsWorld::Rebuild() const {
     Place& p = place_[i];
     if (p.where != Where::Grid && p.where != Where::Loose) continue;
     const uint32_t k = cellStart_[p.pos]++;
-    const Hot& h = hot_[i];
+    const Candidate& h = candidates_[i];
     p.pos = k;
     p.where = Where::Grid;
     ex_[k] = h.c.x;
@@ -691,7 +691,7 @@ void PhysicsWorld::Rebuild() const {
 
 uint32_t PhysicsWorld::NextStamp() const {
   if (++stamp_ == 0) {
-    for (Hot& h : hot_) h.stamp = 0;
+    for (Candidate& h : candidates_) h.stamp = 0;
     stamp_ = 1;
   }
   return stamp_;
@@ -724,7 +724,7 @@ void PhysicsWorld::ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const 
 template <class Fn>
 void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const {
   const uint32_t stamp = NextStamp();
-  Hot* hot = hot_.data();
+  Candidate* cand = candidates_.data();
   for (int l = 0; l < cfg_.levels; ++l) {
     const Level& g = grid_[l];
     if (!g.built) continue;
@@ -758,14 +758,67 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
           float rr = er_[j] + radius + round;
           if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
           const uint32_t i = eword_[j] & kMetaIndex;
-          if (hot[i].stamp == stamp) continue;
-          hot[i].stamp = stamp;
+          if (cand[i].stamp == stamp) continue;
+          cand[i].stamp = stamp;
           fn(i);
         }
       }
       return true;
     });
   }
+}
+
+// The hot loop of a sphere overlap: one row's run of grid entries [begin, end) against the
+// sphere. Every entry is tested and written out, the count moving on only for a match, so that
+// the mix of layers and distances costs no mispredicted branches. Sphere matches are marked at
+// once in the found sets; matches of other shapes go to emit(entry) for the exact test.
+template <class Emit>
+void PhysicsWorld::ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, float radius, uint32_t maskBits,
+                                    uint32_t skipWord, uint64_t* found, uint64_t* foundWords, size_t& n,
+                                    Emit&& emit) const {
+#if defined(__SSE2__)
+  // Four entries at a time, with the same arithmetic as one at a time.
+  const __m128 cx = _mm_set1_ps(center.x), cy = _mm_set1_ps(center.y), cz = _mm_set1_ps(center.z);
+  const __m128 rad = _mm_set1_ps(radius);
+  const __m128i layers = _mm_set1_epi32(static_cast<int>(maskBits));
+  const __m128i skipped = _mm_set1_epi32(static_cast<int>(skipWord)), zero = _mm_setzero_si128();
+  auto shapeBits = [&](uint32_t j) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])))));  // kMetaShape is the sign bit
+  };
+  for (uint32_t j = begin; j < end; j += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&ex_[j]), cx);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ey_[j]), cy);
+    const __m128 dz4 = _mm_sub_ps(_mm_loadu_ps(&ez_[j]), cz);
+    const __m128 rr = _mm_add_ps(_mm_loadu_ps(&er_[j]), rad);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz4, dz4));
+    const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(rr, rr));
+    const __m128i off = _mm_or_si128(
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&elayer_[j])), layers), zero),
+        _mm_cmpgt_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])), skipped), zero));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(off), near)));
+    if (end - j < 4) bits &= (1u << (end - j)) - 1;
+    if (bits & shapeBits(j)) {
+      for (; bits; bits &= bits - 1) emit(j + static_cast<uint32_t>(__builtin_ctz(bits)));
+      continue;
+    }
+    // Only spheres matched: mark all four without branching, a lane adding nothing when
+    // it did not match (a lane past the row's end still names some collider's slot).
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t i = eword_[j + k] & kMetaIndex;
+      const uint64_t hit = (bits >> k) & 1u;
+      found[i >> 6] |= hit << (i & 63);
+      foundWords[i >> 12] |= hit << ((i >> 6) & 63);
+    }
+    n += kBitCount[bits];
+  }
+#else
+  for (uint32_t j = begin; j < end; ++j) {
+    const float dx = ex_[j] - center.x, dy = ey_[j] - center.y, dz1 = ez_[j] - center.z;
+    const float rr = er_[j] + radius;
+    if ((elayer_[j] & maskBits) && !(eword_[j] & skipWord) && dx * dx + dy * dy + dz1 * dz1 <= rr * rr) emit(j);
+  }
+#endif
 }
 
 void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<ColliderId>& out,
@@ -789,7 +842,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
   };
   const uint8_t skip = includeTriggers ? 0 : kTrigger;
   auto consider = [&](uint32_t i) {
-    const Hot& h = hot_[i];
+    const Candidate& h = candidates_[i];
     if (!(h.layerBit & mask.bits) || (h.flags & (kLive | skip)) != kLive) return;
     float rr = h.r + radius;
     if ((h.c - center).SqrMagnitude() > rr * rr) return;
@@ -798,14 +851,12 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
   };
   for (uint32_t i : big_) consider(i);
   for (uint32_t i : loose_) consider(i);
-  // The grid: each row's run of cells within reach is scanned front to back and every entry is
-  // written out, the count moving on only for a match, so that the mix of layers and distances
-  // costs no mispredicted branches.
+  // The grid: each row's run of cells within reach is scanned front to back.
   const uint32_t skipWord = includeTriggers ? 0u : kMetaTrigger;
   // A match among the grid's entries: the exact test for boxes, then out.
   auto emit = [&](uint32_t j) {
     const uint32_t w = eword_[j], i = w & kMetaIndex;
-    if (!(w & kMetaShape) || OverlapSphereSlot(slots_[i], hot_[i].kind, center, radius)) mark(i);
+    if (!(w & kMetaShape) || OverlapSphereSlot(slots_[i], candidates_[i].kind, center, radius)) mark(i);
   };
   for (int l = 0; l < cfg_.levels; ++l) {
     const Level& g = grid_[l];
@@ -825,49 +876,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
       if (!g.Span(center.x - half, center.x + half, false, x0, x1)) continue;
       const uint32_t row = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
       const uint32_t begin = cellStart_[row + x0], end = cellStart_[row + x1 + 1];
-#if defined(__SSE2__)
-      // Four entries at a time, with the same arithmetic as one at a time.
-      const __m128 cx = _mm_set1_ps(center.x), cy = _mm_set1_ps(center.y), cz = _mm_set1_ps(center.z);
-      const __m128 rad = _mm_set1_ps(radius);
-      const __m128i layers = _mm_set1_epi32(static_cast<int>(mask.bits));
-      const __m128i skipped = _mm_set1_epi32(static_cast<int>(skipWord)), zero = _mm_setzero_si128();
-      auto shapeBits = [&](uint32_t j) {
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])))));  // kMetaShape is the sign bit
-      };
-      for (uint32_t j = begin; j < end; j += 4) {
-        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&ex_[j]), cx);
-        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ey_[j]), cy);
-        const __m128 dz4 = _mm_sub_ps(_mm_loadu_ps(&ez_[j]), cz);
-        const __m128 rr = _mm_add_ps(_mm_loadu_ps(&er_[j]), rad);
-        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz4, dz4));
-        const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(rr, rr));
-        const __m128i off = _mm_or_si128(
-            _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&elayer_[j])), layers), zero),
-            _mm_cmpgt_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])), skipped), zero));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(off), near)));
-        if (end - j < 4) bits &= (1u << (end - j)) - 1;
-        if (bits & shapeBits(j)) {
-          for (; bits; bits &= bits - 1) emit(j + static_cast<uint32_t>(__builtin_ctz(bits)));
-          continue;
-        }
-        // Only spheres matched: mark all four without branching, a lane adding nothing when
-        // it did not match (a lane past the row's end still names some collider's slot).
-        for (uint32_t k = 0; k < 4; ++k) {
-          const uint32_t i = eword_[j + k] & kMetaIndex;
-          const uint64_t hit = (bits >> k) & 1u;
-          found[i >> 6] |= hit << (i & 63);
-          foundWords[i >> 12] |= hit << ((i >> 6) & 63);
-        }
-        n += kBitCount[bits];
-      }
-#else
-      for (uint32_t j = begin; j < end; ++j) {
-        const float dx = ex_[j] - center.x, dy = ey_[j] - center.y, dz1 = ez_[j] - center.z;
-        const float rr = er_[j] + radius;
-        if ((elayer_[j] & mask.bits) && !(eword_[j] & skipWord) && dx * dx + dy * dy + dz1 * dz1 <= rr * rr) emit(j);
-      }
-#endif
+      ScanRowForSphere(begin, end, center, radius, mask.bits, skipWord, found, foundWords, n, emit);
     }
   }
   try {
@@ -914,7 +923,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
   uint32_t bestIdx = UINT32_MAX;
   shapes::Hit bestHit{};
   auto test = [&](uint32_t i) {
-    const Hot& h = hot_[i];
+    const Candidate& h = candidates_[i];
     if ((h.flags & (kLive | skip)) != kLive || !(h.layerBit & mask.bits)) return;
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, best, h.c, h.r + radius)) return;
     shapes::Hit sh;
@@ -965,7 +974,7 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
   const uint8_t skip = includeTriggers ? 0 : kTrigger;
   float best = maxDistance;  // never lowered: every hit counts
   auto test = [&](uint32_t i) {
-    const Hot& h = hot_[i];
+    const Candidate& h = candidates_[i];
     if ((h.flags & (kLive | skip)) != kLive || !(h.layerBit & mask.bits)) return;
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
@@ -1001,13 +1010,13 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
   EnsureGrid();
   pairs_.clear();
   for (uint32_t i = 0; i < slots_.size(); ++i) {
-    const Hot& hi = hot_[i];
+    const Candidate& hi = candidates_[i];
     if ((hi.flags & (kLive | kTrigger)) != (kLive | kTrigger)) continue;
     const Slot& si = slots_[i];
     const uint32_t ignored = ignore_[si.layer];
     auto consider = [&](uint32_t j) {
       if (j == i) return;
-      const Hot& hj = hot_[j];
+      const Candidate& hj = candidates_[j];
       if ((hj.flags & kLive) != kLive || (ignored & hj.layerBit)) return;
       if ((hj.flags & kTrigger) && j < i) return;  // that trigger's own pass records the pair
       const Slot& sj = slots_[j];

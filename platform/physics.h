@@ -151,7 +151,7 @@ class PhysicsWorld {
 
   // Internal records, named here so the implementation's helpers can see them.
   struct Slot;
-  struct Hot;
+  struct Candidate;
   struct Pair {
     ColliderId a, b;
     uint64_t userA, userB;
@@ -188,6 +188,9 @@ class PhysicsWorld {
   void Unlink(uint32_t index) const;
   void EnsureGrid() const;
   void Rebuild() const;
+  template <class Emit>
+  void ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, float radius, uint32_t maskBits, uint32_t skipWord,
+                        uint64_t* found, uint64_t* foundWords, size_t& n, Emit&& emit) const;
   template <class Fn> void ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const;
   template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const;
   bool Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, LayerSet mask, RayHit* hit,
@@ -197,8 +200,8 @@ class PhysicsWorld {
   static constexpr int kMaxLevels = 4;
   PhysicsConfig cfg_;
   float levelCell_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
-  mutable std::vector<Hot> hot_;  // what the broadphase reads, packed; queries write its stamps
-  SlotTable<Slot> slots_;  // handles and each collider's shape; hot_, place_ run beside it
+  mutable std::vector<Candidate> candidates_;  // what the broadphase reads, packed; queries write its stamps
+  SlotTable<Slot> slots_;  // handles and each collider's shape; candidates_, place_ run beside it
   // The grid (rebuilt lazily by queries, hence mutable) and the lists tested by every query.
   mutable Level grid_[kMaxLevels];
   mutable std::vector<Place> place_;   // per collider

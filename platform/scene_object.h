@@ -252,7 +252,8 @@ const ComponentType& TypeOf() {
   static const ComponentType type{
       T::TypeName(),
       &TypeOf<typename T::BaseComponent>(),
-      []() -> std::unique_ptr<Component> {
+      // Abstract kinds have no factory: data files cannot name them.
+      std::is_abstract_v<T> ? nullptr : +[]() -> std::unique_ptr<Component> {
         if constexpr (std::is_abstract_v<T>) return nullptr;
         else return std::make_unique<T>();
       },
@@ -278,7 +279,8 @@ inline const ComponentType& TypeOf<Component>() {
                                                                                           \
  public:
 
-// Put once in the component's .cpp so data files can name it: ORV_REGISTER_COMPONENT(UnitTower);
+// The one rule for registering: every component kind that data files may name is registered
+// once, at the top of the .cpp that implements it: ORV_REGISTER_COMPONENT(UnitTower);
 #define ORV_REGISTER_COMPONENT(Class) \
   [[maybe_unused]] static const bool orv_registered_##Class = ::plat::ComponentRegistry::Add(::plat::TypeOf<Class>())
 

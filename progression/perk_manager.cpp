@@ -104,93 +104,90 @@ const PerkFPSWeaponModifier& PerkManager::GetFPSWeaponModifier(int id) {
   return i >= 0 ? m->FPSWeaponModifierList[static_cast<size_t>(i)] : m->emptyFPSWeaponModifier;
 }
 
-using TM = PerkTowerModifier;
-using WM = PerkFPSWeaponModifier;
-using AM = PerkAbilityModifier;
 
-float PerkManager::GetTowerHP(int id) { return TowerSum(id, [](const TM& m) { return m.HP; }); }
-float PerkManager::GetTowerHPRegen(int id) { return TowerSum(id, [](const TM& m) { return m.HPRegen; }); }
-float PerkManager::GetTowerHPStagger(int id) { return TowerSum(id, [](const TM& m) { return m.HPStagger; }); }
-float PerkManager::GetTowerShield(int id) { return TowerSum(id, [](const TM& m) { return m.shield; }); }
-float PerkManager::GetTowerShieldRegen(int id) { return TowerSum(id, [](const TM& m) { return m.shieldRegen; }); }
-float PerkManager::GetTowerShieldStagger(int id) { return TowerSum(id, [](const TM& m) { return m.shieldStagger; }); }
-float PerkManager::GetTowerBuildCost(int id) { return TowerSum(id, [](const TM& m) { return m.buildCost; }); }
-float PerkManager::GetTowerUpgradeCost(int id) { return TowerSum(id, [](const TM& m) { return m.upgradeCost; }); }
-float PerkManager::GetTowerDamage(int id) { return TowerSum(id, [](const TM& m) { return m.stats.damageMin; }); }
-float PerkManager::GetTowerCD(int id) { return TowerSum(id, [](const TM& m) { return m.stats.cooldown; }); }
-float PerkManager::GetTowerClipSize(int id) { return TowerSum(id, [](const TM& m) { return m.stats.clipSize; }); }
-float PerkManager::GetTowerReloadDuration(int id) { return TowerSum(id, [](const TM& m) { return m.stats.reloadDuration; }); }
-float PerkManager::GetTowerRange(int id) { return TowerSum(id, [](const TM& m) { return m.stats.range; }); }
-float PerkManager::GetTowerAOERadius(int id) { return TowerSum(id, [](const TM& m) { return m.stats.aoeRadius; }); }
-float PerkManager::GetTowerHit(int id) { return TowerSum(id, [](const TM& m) { return m.stats.hit; }); }
+float PerkManager::GetTowerHP(int id) { return TowerSum(id, [](const auto& m) { return m.HP; }); }
+float PerkManager::GetTowerHPRegen(int id) { return TowerSum(id, [](const auto& m) { return m.HPRegen; }); }
+float PerkManager::GetTowerHPStagger(int id) { return TowerSum(id, [](const auto& m) { return m.HPStagger; }); }
+float PerkManager::GetTowerShield(int id) { return TowerSum(id, [](const auto& m) { return m.shield; }); }
+float PerkManager::GetTowerShieldRegen(int id) { return TowerSum(id, [](const auto& m) { return m.shieldRegen; }); }
+float PerkManager::GetTowerShieldStagger(int id) { return TowerSum(id, [](const auto& m) { return m.shieldStagger; }); }
+float PerkManager::GetTowerBuildCost(int id) { return TowerSum(id, [](const auto& m) { return m.buildCost; }); }
+float PerkManager::GetTowerUpgradeCost(int id) { return TowerSum(id, [](const auto& m) { return m.upgradeCost; }); }
+float PerkManager::GetTowerDamage(int id) { return TowerSum(id, [](const auto& m) { return m.stats.damageMin; }); }
+float PerkManager::GetTowerCD(int id) { return TowerSum(id, [](const auto& m) { return m.stats.cooldown; }); }
+float PerkManager::GetTowerClipSize(int id) { return TowerSum(id, [](const auto& m) { return m.stats.clipSize; }); }
+float PerkManager::GetTowerReloadDuration(int id) { return TowerSum(id, [](const auto& m) { return m.stats.reloadDuration; }); }
+float PerkManager::GetTowerRange(int id) { return TowerSum(id, [](const auto& m) { return m.stats.range; }); }
+float PerkManager::GetTowerAOERadius(int id) { return TowerSum(id, [](const auto& m) { return m.stats.aoeRadius; }); }
+float PerkManager::GetTowerHit(int id) { return TowerSum(id, [](const auto& m) { return m.stats.hit; }); }
 float PerkManager::GetTowerDodge(int) { return 0; }
-float PerkManager::GetTowerCritChance(int id) { return TowerSum(id, [](const TM& m) { return m.stats.crit.chance; }); }
-float PerkManager::GetTowerCritMultiplier(int id) { return TowerSum(id, [](const TM& m) { return m.stats.crit.dmgMultiplier; }); }
-float PerkManager::GetTowerShieldBreakMultiplier(int id) { return TowerSum(id, [](const TM& m) { return m.stats.shieldBreak; }); }
-float PerkManager::GetTowerShieldPierceMultiplier(int id) { return TowerSum(id, [](const TM& m) { return m.stats.shieldPierce; }); }
+float PerkManager::GetTowerCritChance(int id) { return TowerSum(id, [](const auto& m) { return m.stats.crit.chance; }); }
+float PerkManager::GetTowerCritMultiplier(int id) { return TowerSum(id, [](const auto& m) { return m.stats.crit.dmgMultiplier; }); }
+float PerkManager::GetTowerShieldBreakMultiplier(int id) { return TowerSum(id, [](const auto& m) { return m.stats.shieldBreak; }); }
+float PerkManager::GetTowerShieldPierceMultiplier(int id) { return TowerSum(id, [](const auto& m) { return m.stats.shieldPierce; }); }
 Stun PerkManager::GetTowerStunMultiplier(int id) {
-  return Stun(TowerSum(id, [](const TM& m) { return m.stats.stun.chance; }),
-              TowerSum(id, [](const TM& m) { return m.stats.stun.duration; }));
+  return Stun(TowerSum(id, [](const auto& m) { return m.stats.stun.chance; }),
+              TowerSum(id, [](const auto& m) { return m.stats.stun.duration; }));
 }
 Slow PerkManager::GetTowerSlowMultiplier(int id) {
-  return Slow(TowerSum(id, [](const TM& m) { return m.stats.slow.slowMultiplier; }),
-              TowerSum(id, [](const TM& m) { return m.stats.slow.duration; }));
+  return Slow(TowerSum(id, [](const auto& m) { return m.stats.slow.slowMultiplier; }),
+              TowerSum(id, [](const auto& m) { return m.stats.slow.duration; }));
 }
 Dot PerkManager::GetTowerDotMultiplier(int id) {
-  return Dot(TowerSum(id, [](const TM& m) { return m.stats.dot.duration; }),
-             TowerSum(id, [](const TM& m) { return m.stats.dot.interval; }),
-             TowerSum(id, [](const TM& m) { return m.stats.dot.value; }));
+  return Dot(TowerSum(id, [](const auto& m) { return m.stats.dot.duration; }),
+             TowerSum(id, [](const auto& m) { return m.stats.dot.interval; }),
+             TowerSum(id, [](const auto& m) { return m.stats.dot.value; }));
 }
 InstantKill PerkManager::GetTowerInstantKillMultiplier(int id) {
-  return InstantKill(TowerSum(id, [](const TM& m) { return m.stats.instantKill.chance; }),
-                     TowerSum(id, [](const TM& m) { return m.stats.instantKill.HPThreshold; }));
+  return InstantKill(TowerSum(id, [](const auto& m) { return m.stats.instantKill.chance; }),
+                     TowerSum(id, [](const auto& m) { return m.stats.instantKill.HPThreshold; }));
 }
 
-float PerkManager::GetFPSWeaponDamage(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.damageMin; }); }
-float PerkManager::GetFPSWeaponCD(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.cooldown; }); }
-float PerkManager::GetFPSWeaponClipSize(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.clipSize; }); }
-float PerkManager::GetFPSWeaponReloadDuration(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.reloadDuration; }); }
-float PerkManager::GetFPSWeaponAOERadius(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.aoeRadius; }); }
-float PerkManager::GetFPSWeaponShieldBreak(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.shieldBreak; }); }
-float PerkManager::GetFPSWeaponShieldPierce(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.shieldPierce; }); }
-float PerkManager::GetFPSWeaponCritChance(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.crit.chance; }); }
-float PerkManager::GetFPSWeaponCritMultiplier(int id) { return WeaponSum(id, [](const WM& m) { return m.stats.crit.dmgMultiplier; }); }
+float PerkManager::GetFPSWeaponDamage(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.damageMin; }); }
+float PerkManager::GetFPSWeaponCD(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.cooldown; }); }
+float PerkManager::GetFPSWeaponClipSize(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.clipSize; }); }
+float PerkManager::GetFPSWeaponReloadDuration(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.reloadDuration; }); }
+float PerkManager::GetFPSWeaponAOERadius(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.aoeRadius; }); }
+float PerkManager::GetFPSWeaponShieldBreak(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.shieldBreak; }); }
+float PerkManager::GetFPSWeaponShieldPierce(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.shieldPierce; }); }
+float PerkManager::GetFPSWeaponCritChance(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.crit.chance; }); }
+float PerkManager::GetFPSWeaponCritMultiplier(int id) { return WeaponSum(id, [](const auto& m) { return m.stats.crit.dmgMultiplier; }); }
 Stun PerkManager::GetFPSWeaponStunMultiplier(int id) {
-  return Stun(WeaponSum(id, [](const WM& m) { return m.stats.stun.chance; }),
-              WeaponSum(id, [](const WM& m) { return m.stats.stun.duration; }));
+  return Stun(WeaponSum(id, [](const auto& m) { return m.stats.stun.chance; }),
+              WeaponSum(id, [](const auto& m) { return m.stats.stun.duration; }));
 }
 Slow PerkManager::GetFPSWeaponSlowMultiplier(int id) {
-  return Slow(WeaponSum(id, [](const WM& m) { return m.stats.slow.slowMultiplier; }),
-              WeaponSum(id, [](const WM& m) { return m.stats.slow.duration; }));
+  return Slow(WeaponSum(id, [](const auto& m) { return m.stats.slow.slowMultiplier; }),
+              WeaponSum(id, [](const auto& m) { return m.stats.slow.duration; }));
 }
 Dot PerkManager::GetFPSWeaponDotMultiplier(int id) {
-  return Dot(WeaponSum(id, [](const WM& m) { return m.stats.dot.duration; }),
-             WeaponSum(id, [](const WM& m) { return m.stats.dot.interval; }),
-             WeaponSum(id, [](const WM& m) { return m.stats.dot.value; }));
+  return Dot(WeaponSum(id, [](const auto& m) { return m.stats.dot.duration; }),
+             WeaponSum(id, [](const auto& m) { return m.stats.dot.interval; }),
+             WeaponSum(id, [](const auto& m) { return m.stats.dot.value; }));
 }
 InstantKill PerkManager::GetFPSWeaponInstantKillMultiplier(int id) {
-  return InstantKill(WeaponSum(id, [](const WM& m) { return m.stats.instantKill.chance; }),
-                     WeaponSum(id, [](const WM& m) { return m.stats.instantKill.HPThreshold; }));
+  return InstantKill(WeaponSum(id, [](const auto& m) { return m.stats.instantKill.chance; }),
+                     WeaponSum(id, [](const auto& m) { return m.stats.instantKill.HPThreshold; }));
 }
 
-float PerkManager::GetAbilityCost(int id) { return AbilitySum(id, [](const AM& m) { return m.cost; }); }
-float PerkManager::GetAbilityCooldown(int id) { return AbilitySum(id, [](const AM& m) { return m.cooldown; }); }
-float PerkManager::GetAbilityAOERadius(int id) { return AbilitySum(id, [](const AM& m) { return m.aoeRadius; }); }
-float PerkManager::GetAbilityDuration(int id) { return AbilitySum(id, [](const AM& m) { return m.effects.duration; }); }
-float PerkManager::GetAbilityDamage(int id) { return AbilitySum(id, [](const AM& m) { return m.effects.damageMin; }); }
-float PerkManager::GetAbilityStunChance(int id) { return AbilitySum(id, [](const AM& m) { return m.effects.stunChance; }); }
-float PerkManager::GetAbilityDamageBuff(int id) { return AbilitySum(id, [](const AM& m) { return m.effects.damageBuff; }); }
-float PerkManager::GetAbilityRangeBuff(int id) { return AbilitySum(id, [](const AM& m) { return m.effects.rangeBuff; }); }
-float PerkManager::GetAbilityCooldownBuff(int id) { return AbilitySum(id, [](const AM& m) { return m.effects.cooldownBuff; }); }
-float PerkManager::GetAbilityHPGain(int id) { return AbilitySum(id, [](const AM& m) { return m.effects.HPGainMin; }); }
+float PerkManager::GetAbilityCost(int id) { return AbilitySum(id, [](const auto& m) { return m.cost; }); }
+float PerkManager::GetAbilityCooldown(int id) { return AbilitySum(id, [](const auto& m) { return m.cooldown; }); }
+float PerkManager::GetAbilityAOERadius(int id) { return AbilitySum(id, [](const auto& m) { return m.aoeRadius; }); }
+float PerkManager::GetAbilityDuration(int id) { return AbilitySum(id, [](const auto& m) { return m.effects.duration; }); }
+float PerkManager::GetAbilityDamage(int id) { return AbilitySum(id, [](const auto& m) { return m.effects.damageMin; }); }
+float PerkManager::GetAbilityStunChance(int id) { return AbilitySum(id, [](const auto& m) { return m.effects.stunChance; }); }
+float PerkManager::GetAbilityDamageBuff(int id) { return AbilitySum(id, [](const auto& m) { return m.effects.damageBuff; }); }
+float PerkManager::GetAbilityRangeBuff(int id) { return AbilitySum(id, [](const auto& m) { return m.effects.rangeBuff; }); }
+float PerkManager::GetAbilityCooldownBuff(int id) { return AbilitySum(id, [](const auto& m) { return m.effects.cooldownBuff; }); }
+float PerkManager::GetAbilityHPGain(int id) { return AbilitySum(id, [](const auto& m) { return m.effects.HPGainMin; }); }
 Slow PerkManager::GetAbilitySlowMultiplier(int id) {
-  return Slow(AbilitySum(id, [](const AM& m) { return m.effects.slow.slowMultiplier; }),
-              AbilitySum(id, [](const AM& m) { return m.effects.slow.duration; }));
+  return Slow(AbilitySum(id, [](const auto& m) { return m.effects.slow.slowMultiplier; }),
+              AbilitySum(id, [](const auto& m) { return m.effects.slow.duration; }));
 }
 Dot PerkManager::GetAbilityDotMultiplier(int id) {
-  return Dot(AbilitySum(id, [](const AM& m) { return m.effects.dot.duration; }),
-             AbilitySum(id, [](const AM& m) { return m.effects.dot.interval; }),
-             AbilitySum(id, [](const AM& m) { return m.effects.dot.value; }));
+  return Dot(AbilitySum(id, [](const auto& m) { return m.effects.dot.duration; }),
+             AbilitySum(id, [](const auto& m) { return m.effects.dot.interval; }),
+             AbilitySum(id, [](const auto& m) { return m.effects.dot.value; }));
 }
 
 Stun PerkManager::ModifyStunWithPerkBonus(Stun stun, int id, int type) {

@@ -15,6 +15,8 @@
 
 namespace orvan {
 
+ORV_REGISTER_COMPONENT(Unit);
+
 namespace {
 const UnitStat kNoStat{};
 constexpr Color kWhite{1, 1, 1, 1};

@@ -1,4 +1,6 @@
-// Play-time state that a component builds for itself (node grids, search state, crossings).
+// Play-time state that a component builds for itself and that a copy does not carry (node
+// grids, search state, crossings). It sits beside the field descriptions: fields are what a
+// copy of a template takes over, an Uncopied member is what it leaves behind.
 // Copying the component (instantiating a template) gives the copy an empty box: the copy builds
 // its own state when it is set up, and never shares or aliases the original's. The deleter is
 // bound when the box is filled, so a header may hold a box of a type it only declares.
@@ -7,16 +9,16 @@
 #include <memory>
 #include <utility>
 
-namespace orvan {
+namespace plat {
 
 template <class T>
-class RuntimeBox {
+class Uncopied {
  public:
-  RuntimeBox() = default;
-  RuntimeBox(const RuntimeBox&) {}
-  RuntimeBox& operator=(const RuntimeBox&) { return *this; }
-  RuntimeBox(RuntimeBox&&) noexcept = default;
-  RuntimeBox& operator=(RuntimeBox&&) noexcept = default;
+  Uncopied() = default;
+  Uncopied(const Uncopied&) {}
+  Uncopied& operator=(const Uncopied&) { return *this; }
+  Uncopied(Uncopied&&) noexcept = default;
+  Uncopied& operator=(Uncopied&&) noexcept = default;
 
   T* get() const { return p_.get(); }
   T* operator->() const { return p_.get(); }
@@ -34,4 +36,4 @@ class RuntimeBox {
   Ptr p_{nullptr, [](T*) {}};
 };
 
-}  // namespace orvan
+}  // namespace plat
