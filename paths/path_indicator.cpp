@@ -47,14 +47,10 @@ Routine PathIndicator::WalkRoutine() {
     if (!p) co_return;
     bool arrived = subPath.empty() || MoveToPoint(indicatorT, subPath[static_cast<size_t>(subWaypointID)]);
     if (arrived) {
-      subWaypointID += 1;
-      if (subWaypointID >= static_cast<int>(subPath.size())) {
-        subWaypointID = 0;
-        waypointID += 1;
-        if (waypointID < p->GetPathWPCount())
-          TakeSection(waypointID);
-        else
-          Reset(false);
+      switch (AdvanceOnRoute(waypointID, subWaypointID, subPath.size(), p->GetPathWPCount())) {
+        case RouteStep::NextPoint: break;
+        case RouteStep::NextSection: TakeSection(waypointID); break;
+        case RouteStep::PathEnd: Reset(false); break;
       }
     }
     co_await NextFrame();

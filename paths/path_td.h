@@ -45,6 +45,19 @@ class WPSection {
   mutable bool warnedEmpty = false;
 };
 
+// Walking a path section by section (creeps and the path indicator walk the same way): moves
+// the walker past the point it has just reached. Within the section it moves on to the next
+// point; past the section's last point it starts the next section (`waypointID` + 1, point 0,
+// and the caller takes that section's points) or, past the last section, the path ends.
+enum class RouteStep { NextPoint, NextSection, PathEnd };
+inline RouteStep AdvanceOnRoute(int& waypointID, int& subWaypointID, size_t sectionPoints, int sectionCount) {
+  subWaypointID += 1;
+  if (subWaypointID < static_cast<int>(sectionPoints)) return RouteStep::NextPoint;
+  subWaypointID = 0;
+  waypointID += 1;
+  return waypointID < sectionCount ? RouteStep::NextSection : RouteStep::PathEnd;
+}
+
 class PathTD : public Component {
   ORV_COMPONENT(PathTD, Component)
 

@@ -138,14 +138,10 @@ void UnitCreep::FixedUpdate() {
   // An empty section (a platform with no route at all) counts as passed.
   bool reached = subPath.empty() || MoveToPoint(subPath[static_cast<size_t>(subWaypointID)]);
   if (!reached) return;
-  subWaypointID += 1;
-  if (subWaypointID >= static_cast<int>(subPath.size())) {
-    subWaypointID = 0;
-    waypointID += 1;
-    if (waypointID < p->GetPathWPCount())
-      SetSubPath(p->GetWPSectionPoints(waypointID));
-    else
-      ReachDestination();
+  switch (AdvanceOnRoute(waypointID, subWaypointID, subPath.size(), p->GetPathWPCount())) {
+    case RouteStep::NextPoint: break;
+    case RouteStep::NextSection: SetSubPath(p->GetWPSectionPoints(waypointID)); break;
+    case RouteStep::PathEnd: ReachDestination(); break;
   }
 }
 
