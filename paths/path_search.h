@@ -132,7 +132,8 @@ class PathSearch {
 };
 
 // Immediate search with `blockID` (-1: none) treated as not walkable; no node's walkable flag
-// changes. Returns the route (empty when there is none). Uses one shared search object, so it
+// changes. Returns the route (empty when there is none; valid until the next ForceSearch).
+// Uses one shared search object, so it
 // may run while timed searches are paused; it must not be called from inside itself.
 const std::vector<plat::Vec3>& ForceSearch(NodeGraph& graph, int startID, int endID, int blockID,
                                            _PathSmoothing smoothing = _PathSmoothing::On);

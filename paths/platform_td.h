@@ -69,7 +69,8 @@ class PlatformTD : public Component {
 
   int AddSubPath(PathTD* pathInstance, int wpID, SceneObject startP, SceneObject endP);
   SubPath* GetSubPath(int ID) const;
-  // The live route of a crossing (do not modify); an empty list for an unknown id.
+  // The live route of a crossing (do not modify; valid until its route next changes); an empty
+  // list for an unknown id.
   const std::vector<Vec3>& GetSubPathPath(int ID) const;
 
   // True when a tower at `pos` (a snapped cell centre) would cut a crossing or stand on its

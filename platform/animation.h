@@ -34,6 +34,7 @@ class Animator : public Component {
 
   // Replaces a placeholder clip slot of this player's controller.
   void OverrideClip(const std::string& slot, const AnimationClip& clip);
+  // Null when the slot keeps its placeholder; valid until the next OverrideClip.
   const AnimationClip* GetOverride(const std::string& slot) const;
 
   void SetFloat(const std::string& name, float value);

@@ -49,7 +49,7 @@ class Resources {
   // Forgets cached templates (they are destroyed) and provided files.
   static void Clear();
 
-  // Problems of the most recent failed load (also written to the log).
+  // Problems of the most recent failed load (also written to the log); valid until the next load.
   static const std::vector<Problem>& LastProblems();
   // Reads a whole file as bytes; false when it is missing or unreadable.
   static bool ReadTextFile(const std::string& path, std::string& out);

@@ -152,6 +152,8 @@ class SceneObject {
   template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
   template <class T> T* GetComponentInParent() const;
   Component* GetComponent(const ComponentType& type) const;
+  // The object's components (null for an empty handle); valid until a component is added or the
+  // object is freed at the end of the frame it was destroyed in.
   const std::vector<std::unique_ptr<Component>>* Components() const;
 
  private:
