@@ -15,7 +15,7 @@ ORV_REGISTER_COMPONENT(TerrainCollider);
 
 namespace {
 struct PhysicsState {
-  PhysicsWorld world;
+  std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();
   std::vector<ObjId> dirty;  // ids, not nodes: a queued object may be destroyed before the next query
   std::vector<ColliderId> ids;
   std::vector<RayHit> hits;
@@ -29,13 +29,20 @@ PhysicsState& ThePhysics() {
   }();
   return *p;
 }
+// A new run starts with an empty world: default grid, no ignored layer pairs, no contacts.
+ORV_ON_ENGINE_RESET("physics", [] {
+  PhysicsState& p = ThePhysics();
+  p.dirty.clear();
+  p.world = std::make_unique<PhysicsWorld>();
+});
+
 Collider* ColliderOf(uint64_t user) { return reinterpret_cast<Collider*>(static_cast<uintptr_t>(user)); }
 uint64_t UserOf(Collider* c) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c)); }
 float MaxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}); }
 Vec3 Abs(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
 bool ToHit(const RayHit& h, RaycastHit& out) {
-  if (!ThePhysics().world.Valid(h.collider)) return false;
+  if (!ThePhysics().world->Valid(h.collider)) return false;
   out.collider = ColliderOf(h.user);
   out.point = h.point;
   out.normal = h.normal;
@@ -50,7 +57,7 @@ void PhysicsLayerChanged(ObjectNode* n) {
   for (auto& c : n->components)
     if (c->Type().IsA(TypeOf<Collider>())) {
       auto* col = static_cast<Collider*>(c.get());
-      if (col->id()) ThePhysics().world.SetLayer(col->id(), n->layer);
+      if (col->id()) ThePhysics().world->SetLayer(col->id(), n->layer);
     }
 }
 }  // namespace internal
@@ -68,14 +75,14 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
   if (!id_) return;
-  ThePhysics().world.Remove(id_);
+  ThePhysics().world->Remove(id_);
   id_ = {};
   if (node()->colliderCount > 0) node()->colliderCount--;
 }
 
 void Collider::SetTrigger(bool trigger) {
   isTrigger = trigger;
-  if (id_) ThePhysics().world.SetTrigger(id_, trigger);
+  if (id_) ThePhysics().world->SetTrigger(id_, trigger);
 }
 
 void SphereCollider::DescribeFields(FieldVisitor& v) {
@@ -85,10 +92,10 @@ void SphereCollider::DescribeFields(FieldVisitor& v) {
 float SphereCollider::WorldRadius() const { return radius * MaxAbs(gameObject().lossyScale()); }
 ColliderId SphereCollider::Register() {
   SceneObject o = gameObject();
-  return ThePhysics().world.AddSphere(UserOf(this), o.layer(), o.TransformPoint(center), WorldRadius(), isTrigger);
+  return ThePhysics().world->AddSphere(UserOf(this), o.layer(), o.TransformPoint(center), WorldRadius(), isTrigger);
 }
 void SphereCollider::SyncShape() {
-  if (id_) ThePhysics().world.SetSphere(id_, gameObject().TransformPoint(center), WorldRadius());
+  if (id_) ThePhysics().world->SetSphere(id_, gameObject().TransformPoint(center), WorldRadius());
 }
 void SphereCollider::SetRadius(float r) {
   radius = r;
@@ -102,13 +109,13 @@ void BoxCollider::DescribeFields(FieldVisitor& v) {
 ColliderId BoxCollider::Register() {
   SceneObject o = gameObject();
   Vec3 half = Vec3::Scale(Abs(o.lossyScale()), size) * 0.5f;
-  return ThePhysics().world.AddBox(UserOf(this), o.layer(), o.TransformPoint(center), o.rotation(), half, isTrigger);
+  return ThePhysics().world->AddBox(UserOf(this), o.layer(), o.TransformPoint(center), o.rotation(), half, isTrigger);
 }
 void BoxCollider::SyncShape() {
   if (!id_) return;
   SceneObject o = gameObject();
   Vec3 half = Vec3::Scale(Abs(o.lossyScale()), size) * 0.5f;
-  ThePhysics().world.SetBox(id_, o.TransformPoint(center), o.rotation(), half);
+  ThePhysics().world->SetBox(id_, o.TransformPoint(center), o.rotation(), half);
 }
 
 void TerrainCollider::DescribeFields(FieldVisitor& v) {
@@ -125,11 +132,11 @@ ColliderId TerrainCollider::Register() {
     Log::Warning("TerrainCollider: needs samplesX * samplesZ heights (at least 2 x 2)", o);
     return {};
   }
-  return ThePhysics().world.AddHeightField(UserOf(this), o.layer(), o.position() + center, samplesX, samplesZ, cellSizeX,
+  return ThePhysics().world->AddHeightField(UserOf(this), o.layer(), o.position() + center, samplesX, samplesZ, cellSizeX,
                                   cellSizeZ, heights);
 }
 void TerrainCollider::SyncShape() {
-  if (id_) ThePhysics().world.SetHeightFieldOrigin(id_, gameObject().position() + center);
+  if (id_) ThePhysics().world->SetHeightFieldOrigin(id_, gameObject().position() + center);
 }
 float TerrainCollider::SampleHeight(Vec3 world, float fallback) const {
   Vec3 origin = gameObject().position() + center;
@@ -147,7 +154,7 @@ float TerrainCollider::SampleHeight(Vec3 world, float fallback) const {
 
 PhysicsWorld& Physics::World() {
   Sync();
-  return ThePhysics().world;
+  return *ThePhysics().world;
 }
 
 void Physics::Sync() {
@@ -194,31 +201,31 @@ void Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vecto
   out.clear();
   PhysicsState& p = ThePhysics();
   World().OverlapSphere(center, radius, mask, p.ids, true);
-  for (ColliderId id : p.ids) out.push_back(ColliderOf(p.world.User(id)));
+  for (ColliderId id : p.ids) out.push_back(ColliderOf(p.world->User(id)));
 }
 std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask) {
   std::vector<Collider*> out;
   OverlapSphere(center, radius, mask, out);
   return out;
 }
-void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { ThePhysics().world.IgnoreLayerCollision(a, b, ignore); }
-bool Physics::GetIgnoreLayerCollision(int a, int b) { return ThePhysics().world.GetIgnoreLayerCollision(a, b); }
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { ThePhysics().world->IgnoreLayerCollision(a, b, ignore); }
+bool Physics::GetIgnoreLayerCollision(int a, int b) { return ThePhysics().world->GetIgnoreLayerCollision(a, b); }
 
 void Physics::Step() {
   PhysicsState& p = ThePhysics();
   Sync();
   p.events.clear();
-  p.world.Step(p.events);
+  p.world->Step(p.events);
   for (size_t i = 0; i < p.events.size(); ++i) {
     TriggerEvent e = p.events[i];
     // Contacts of colliders that left the world end silently.
-    if (!p.world.Valid(e.a) || !p.world.Valid(e.b)) continue;
+    if (!p.world->Valid(e.a) || !p.world->Valid(e.b)) continue;
     Collider* a = ColliderOf(e.userA);
     Collider* b = ColliderOf(e.userB);
     ObjId ida = a->objectId(), idb = b->objectId();
     auto notify = [&](Collider* self, ObjId selfId, Collider* other, ObjId otherId) {
       ObjectNode* n = ResolveNode(selfId);
-      if (!n || !ResolveNode(otherId) || !p.world.Valid(other->id())) return;
+      if (!n || !ResolveNode(otherId) || !p.world->Valid(other->id())) return;
       for (size_t k = 0; k < n->components.size(); ++k) {
         Component* c = n->components[k].get();
         if (!c->isActiveAndEnabled()) continue;

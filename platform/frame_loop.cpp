@@ -103,8 +103,8 @@ void Engine::Reset() {
   internal::DestroyAssets();
   TheClock() = Clock{};
   internal::DropPendingFirstFrames();
-  for (auto& [what, reset] : TheHooks().runResets) reset();
   ReportHandleLeaks();
+  for (auto& [what, reset] : TheHooks().runResets) reset();
 }
 
 bool Engine::AddRunReset(const char* what, void (*reset)()) {

@@ -1,5 +1,7 @@
 #include "platform/random.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -22,6 +24,9 @@ struct AutoSeed {
   AutoSeed() { Random::Seed(1); }
 } g_autoSeed;
 }  // namespace
+
+// Every run starts from the same sequence unless it seeds its own.
+ORV_ON_ENGINE_RESET("random", [] { Random::Seed(1); });
 
 void Random::Seed(uint64_t seed) {
   uint64_t x = seed;

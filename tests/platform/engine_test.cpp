@@ -6,7 +6,9 @@
 
 #include "platform/engine.h"
 #include "platform/event.h"
+#include "platform/colliders.h"
 #include "platform/fields.h"
+#include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/scene_object.h"
 #include "tests/common/world.h"
@@ -301,3 +303,55 @@ TEST_F(EngineTest, HandlerOfADestroyedOwnerIsNeverCalled) {
 
 ORV_REGISTER_COMPONENT(Probe);
 ORV_REGISTER_COMPONENT(Linker);
+
+namespace {
+
+TEST(SlotTable, StaleHandlesStayEmptyAndSlotsComeBackLastFreedFirst) {
+  SlotTable<int> t("things", 1);
+  uint32_t a = t.Add(), b = t.Add();
+  EXPECT_EQ(a, 1u);  // slot 0 is never handed out here
+  EXPECT_EQ(b, 2u);
+  uint32_t genA = t.generation(a);
+  t.Retire(a);  // handles die at once, before the slot is free
+  EXPECT_FALSE(t.Matches(a, genA));
+  EXPECT_EQ(t.LiveCount(), 2u);
+  t.Free(a);
+  t.Remove(b);
+  EXPECT_EQ(t.LiveCount(), 0u);
+  EXPECT_EQ(t.Add(), b);  // last freed first: the same calls give the same indices
+  uint32_t again = t.Add();
+  EXPECT_EQ(again, a);
+  EXPECT_FALSE(t.Matches(a, genA));  // the old handle does not come back to life with its slot
+  EXPECT_TRUE(t.Matches(again, t.generation(again)));
+  EXPECT_FALSE(t.Matches(again, 0));  // generation 0 is no handle
+  EXPECT_EQ(t.ReportLeaks("in a test"), 2u);
+}
+
+int g_runResets = 0;
+ORV_ON_ENGINE_RESET("engine test", [] { ++g_runResets; });
+
+class EngineReset : public orvtest::WorldTest {};
+
+TEST_F(EngineReset, OneCallStartsACleanRun) {
+  SceneObject o = SceneObject::Create("Busy");
+  auto* w = o.AddComponent<Waiter>();
+  w->StartRoutine(w->WaitGame(100));
+  o.AddComponent<SphereCollider>();
+  Random::Range(0, 100);
+  Frames(3);
+  ASSERT_EQ(Engine::WaitingRoutineCount(), 1u);
+  ASSERT_EQ(Physics::World().Count(), 1u);
+
+  int before = g_runResets;
+  float firstDraw = (Random::Seed(1), Random::Value());
+  Random::Value();
+  Engine::Reset();
+  EXPECT_EQ(g_runResets, before + 1);  // registered resets run
+  EXPECT_EQ(Engine::LiveObjectCount(), 0u);
+  EXPECT_EQ(Engine::WaitingRoutineCount(), 0u);
+  EXPECT_EQ(Physics::World().Count(), 0u);
+  EXPECT_EQ(Time::frameCount(), 0u);
+  EXPECT_EQ(Random::Value(), firstDraw);  // the generator starts its sequence again
+}
+
+}  // namespace
