@@ -175,6 +175,7 @@ struct EngineCore {
     c->enableCalled_ = false;
     ListRemove(c);
     c->OnDisable();
+    c->listening_.EndAll();
   }
 
   // ---- activation ----

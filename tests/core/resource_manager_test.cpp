@@ -17,9 +17,10 @@ class ResourceTest : public orvtest::LevelTest {
                        "{\"name\":\"RM\",\"components\":[{\"type\":\"ResourceManager\"" +
                            (rmFields.empty() ? "" : "," + rmFields) + "}]}"}));
     Frames(1);
-    Orvan::onResourceE.Add(this, [this](const RscValues& v) { events.push_back(v); });
+    listening = Orvan::onResourceE.Subscribe([this](const RscValues& v) { events.push_back(v); });
   }
   std::vector<RscValues> events;
+  Subscription listening;
 };
 
 TEST_F(ResourceTest, SpendingNeverGoesBelowZeroAndReportsTheApplied) {
