@@ -59,17 +59,17 @@ void Orvan::Trace(std::string_view event, const std::string& payload) {
 }
 
 // Each event: its sink, and its raise operation, which reports to the trace before raising.
-#define ORV_HUB_EVENT(event, OnEvent, Arg, key)           \
-  Sink<Arg>& Orvan::event = g_signals.event;              \
-  void Orvan::OnEvent(Arg key) {                          \
-    if (g_trace) g_trace(#event, Payload(#key, key));     \
-    g_signals.event.Raise(key);                           \
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key)       \
+  Sink<Arg>& Orvan::event = g_signals.event;          \
+  void Orvan::OnEvent(Arg key) {                      \
+    if (g_trace) g_trace(#event, Payload(#key, key)); \
+    g_signals.event.Raise(key);                       \
   }
-#define ORV_HUB_EVENT0(event, OnEvent) \
+#define ORV_HUB_EVENT0(event, OnEvent)    \
   Sink<>& Orvan::event = g_signals.event; \
-  void Orvan::OnEvent() {              \
-    if (g_trace) g_trace(#event, "{}"); \
-    g_signals.event.Raise();           \
+  void Orvan::OnEvent() {                 \
+    if (g_trace) g_trace(#event, "{}");   \
+    g_signals.event.Raise();              \
   }
 #include "core/hub_events.def"
 #undef ORV_HUB_EVENT

@@ -83,17 +83,17 @@ std::vector<HubRow> Rows(Samples& s) {
 }
 
 void ListenToAll(Samples& s, Listener* listener, std::vector<Subscription>& subs, const Note& note) {
-#define ORV_HUB_EVENT(event, OnEvent, Arg, key)                               \
-  {                                                                           \
-    auto handler = [&s, note](Arg a) { note(#event, a == s.Get<Arg>()); };    \
-    if (listener) listener->Listen(Orvan::event, handler);                    \
-    subs.push_back(Orvan::event.Subscribe(handler));                          \
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key)                            \
+  {                                                                        \
+    auto handler = [&s, note](Arg a) { note(#event, a == s.Get<Arg>()); }; \
+    if (listener) listener->Listen(Orvan::event, handler);                 \
+    subs.push_back(Orvan::event.Subscribe(handler));                       \
   }
-#define ORV_HUB_EVENT0(event, OnEvent)                        \
-  {                                                           \
-    auto handler = [note] { note(#event, true); };            \
-    if (listener) listener->Listen(Orvan::event, handler);    \
-    subs.push_back(Orvan::event.Subscribe(handler));          \
+#define ORV_HUB_EVENT0(event, OnEvent)                     \
+  {                                                        \
+    auto handler = [note] { note(#event, true); };         \
+    if (listener) listener->Listen(Orvan::event, handler); \
+    subs.push_back(Orvan::event.Subscribe(handler));       \
   }
 #include "core/hub_events.def"
 #undef ORV_HUB_EVENT

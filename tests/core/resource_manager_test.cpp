@@ -80,6 +80,10 @@ TEST_F(ResourceTest, StartingValuesAndCarryingBetweenLevels) {
   // A lost level leaves the carried amounts alone.
   GameControl::GameOver(false);
   EXPECT_EQ(ResourceManager::lastLevelValueList, (std::vector<int>{55, 3}));
+  // A new run carries nothing.
+  Engine::Reset();
+  EXPECT_TRUE(ResourceManager::lastLevelValueList.empty());
+  EXPECT_TRUE(ResourceManager::initialValueList.empty());
 }
 
 }  // namespace
