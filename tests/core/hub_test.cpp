@@ -63,8 +63,8 @@ class Listener : public Component {
   ORV_COMPONENT(Listener, Component)
 };
 
-// The table, walked: each event's name, payload key and raise operation with a sample argument;
-// subscribing puts one handler on the listener component and one in a Subscription.
+// One line of the table: the event's name, its payload key and its raise operation called with a
+// sample argument.
 struct HubRow {
   const char* event;
   const char* key;  // "" when the payload is {}
@@ -82,6 +82,8 @@ std::vector<HubRow> Rows(Samples& s) {
   return rows;
 }
 
+// Puts two handlers on every event, one listened by `listener` (when given) and one kept in `subs`;
+// each notes the event and whether it received the sample argument.
 void ListenToAll(Samples& s, Listener* listener, std::vector<Subscription>& subs, const Note& note) {
 #define ORV_HUB_EVENT(event, OnEvent, Arg, key)                            \
   {                                                                        \
