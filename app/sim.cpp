@@ -16,6 +16,7 @@
 #include "core/orvan.h"
 #include "core/resource_manager.h"
 #include "platform/engine.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -102,6 +103,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   Log::SetQuiet(!opt.log);
 
   EventTrace trace;
+  Subscription routeTrace;
   if (!opt.eventsFile.empty()) {
     std::string why;
     if (!trace.Open(opt.eventsFile, why)) {
@@ -110,7 +112,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     }
     Orvan::SetTrace([&trace](std::string_view ev, const std::string& payload) { trace.Write(ev, payload); });
     // Route changes across platforms travel on their own event, not on the hub.
-    SubPath::onPathChangedE.Add(&trace, [&trace](SubPath* sp) {
+    routeTrace = SubPath::onPathChangedE.Subscribe([&trace](SubPath* sp) {
       if (!sp) return;
       float length = 0;
       for (size_t i = 1; i < sp->path.size(); ++i) length += Vec3::Distance(sp->path[i - 1], sp->path[i]);
@@ -127,7 +129,6 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     ~Cleanup() {
       Orvan::SetTrace(nullptr);
       Orvan::ClearAllHandlers();
-      SubPath::onPathChangedE.Clear();
     }
   } cleanup;
 
@@ -143,14 +144,14 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     return 1;
   }
 
-  int key = 0;  // subscription key for the wave table
-  Orvan::onNewWaveE.Add(&key, [out](int wave) {
+  // The wave table.
+  Subscription waveStarted = Orvan::onNewWaveE.Subscribe([out](int wave) {
     int total = WaveTotal();
     std::fprintf(out, "wave %2d%s started  t=%7.1f  life=%3d  rsc=%s  alive=%d\n", wave,
                  total > 0 ? fmt::format("/{}", total).c_str() : "", Time::timeAsDouble(), GameControl::GetPlayerLife(),
                  RscText().c_str(), Alive());
   });
-  Orvan::onWaveClearedE.Add(&key, [out](int waveID) {
+  Subscription waveCleared = Orvan::onWaveClearedE.Subscribe([out](int waveID) {
     int total = WaveTotal();
     std::fprintf(out, "wave %2d%s cleared  t=%7.1f  life=%3d  rsc=%s  alive=%d\n", waveID + 1,
                  total > 0 ? fmt::format("/{}", total).c_str() : "", Time::timeAsDouble(), GameControl::GetPlayerLife(),
@@ -180,8 +181,8 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   std::fprintf(out, "%s\n", ResultLine(r).c_str());
   std::fflush(out);
 
-  Orvan::onNewWaveE.Remove(&key);
-  Orvan::onWaveClearedE.Remove(&key);
+  waveStarted.End();
+  waveCleared.End();
   Orvan::SetTrace(nullptr);
   if (trace.IsOpen() && !trace.Close()) {
     std::fprintf(err, "%s: writing the event file failed\n", opt.eventsFile.c_str());

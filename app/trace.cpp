@@ -3,23 +3,11 @@
 #include <fmt/format.h>
 
 #include "platform/engine.h"
+#include "platform/json_text.h"
 
 namespace orvan::app {
 
-std::string JsonQuote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += fmt::format("\\u{:04x}", static_cast<int>(c));
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+using plat::JsonQuote;
 
 bool EventTrace::Open(const std::string& path, std::string& error) {
   Close();

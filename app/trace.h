@@ -34,7 +34,4 @@ class EventTrace {
   long lines_ = 0;
 };
 
-// JSON string literal of `s` (quotes, backslashes and control characters escaped).
-std::string JsonQuote(std::string_view s);
-
 }  // namespace orvan::app

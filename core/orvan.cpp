@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <type_traits>
+
 #include "core/databases.h"
 #include "firstperson/fps_weapon.h"
+#include "platform/json_text.h"
 #include "progression/ability.h"
 #include "progression/perk.h"
 #include "units/unit.h"
@@ -13,28 +16,40 @@
 namespace orvan {
 
 namespace {
+
 Orvan::TraceFn g_trace;
 
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) {
-      out += fmt::format("\\u{:04x}", static_cast<int>(c));
-      continue;
-    }
-    out += c;
+// The hub's signals: only the raise operations below can reach them.
+struct Signals {
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key) Signal<Arg> event;
+#define ORV_HUB_EVENT0(event, OnEvent) Signal<> event;
+#include "core/hub_events.def"
+#undef ORV_HUB_EVENT
+#undef ORV_HUB_EVENT0
+};
+Signals g_signals;
+
+// The trace payload of an event's argument under its key.
+template <class T>
+std::string Payload(const char* key, const T& v) {
+  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int>) {
+    return fmt::format("{{\"{}\":{}}}", key, v);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return fmt::format("{{\"{}\":{:.3f}}}", key, v);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return fmt::format("{{\"{}\":{}}}", key, JsonQuote(v));
+  } else if constexpr (std::is_same_v<T, RscValues>) {
+    return fmt::format("{{\"{}\":[{}]}}", key, fmt::join(v, ","));
+  } else if constexpr (std::is_convertible_v<T, const Component*>) {
+    if (!v) return fmt::format("{{\"{}\":null}}", key);
+    return fmt::format("{{\"{}\":{},\"id\":{}}}", key, JsonQuote(v->gameObject().name()), v->objectId().index);
+  } else {
+    static_assert(std::is_convertible_v<T, const OrvanItem*>, "no trace payload for this argument type");
+    if (!v) return fmt::format("{{\"{}\":null}}", key);
+    return fmt::format("{{\"{}\":{},\"id\":{}}}", key, JsonQuote(v->name), v->ID);
   }
-  return out + "\"";
 }
-std::string UnitJson(const Component* u) {
-  if (!u) return "{\"unit\":null}";
-  return fmt::format("{{\"unit\":{},\"id\":{}}}", Quote(u->gameObject().name()), u->objectId().index);
-}
-std::string ItemJson(const OrvanItem* item) {
-  if (!item) return "{\"item\":null}";
-  return fmt::format("{{\"item\":{},\"id\":{}}}", Quote(item->name), item->ID);
-}
+
 }  // namespace
 
 void Orvan::SetTrace(TraceFn fn) { g_trace = std::move(fn); }
@@ -43,153 +58,36 @@ void Orvan::Trace(std::string_view event, const std::string& payload) {
   if (g_trace) g_trace(event, payload);
 }
 
-#define ORV_TRACE(name, payload) \
-  if (g_trace) g_trace(name, payload)
-
-void Orvan::OnGameMessage(const std::string& msg) {
-  ORV_TRACE("onGameMessageE", fmt::format("{{\"msg\":{}}}", Quote(msg)));
-  onGameMessageE.Raise(msg);
-}
-void Orvan::OnLife(int v) {
-  ORV_TRACE("onLifeE", fmt::format("{{\"value\":{}}}", v));
-  onLifeE.Raise(v);
-}
-void Orvan::OnFastForward(bool ff) {
-  ORV_TRACE("onFastForwardE", fmt::format("{{\"flag\":{}}}", ff));
-  onFastForwardE.Raise(ff);
-}
-void Orvan::OnGameOver(bool won) {
-  ORV_TRACE("onGameOverE", fmt::format("{{\"won\":{}}}", won));
-  onGameOverE.Raise(won);
-}
-void Orvan::OnNewWave(int id) {
-  ORV_TRACE("onNewWaveE", fmt::format("{{\"wave\":{}}}", id));
-  onNewWaveE.Raise(id);
-}
-void Orvan::OnWaveCleared(int id) {
-  ORV_TRACE("onWaveClearedE", fmt::format("{{\"wave\":{}}}", id));
-  onWaveClearedE.Raise(id);
-}
-void Orvan::OnEnableSpawn() {
-  ORV_TRACE("onEnableSpawnE", "{}");
-  onEnableSpawnE.Raise();
-}
-void Orvan::OnSpawnTimer(float t) {
-  ORV_TRACE("onSpawnTimerE", fmt::format("{{\"time\":{:.3f}}}", t));
-  onSpawnTimerE.Raise(t);
-}
-void Orvan::OnResource(const RscValues& list) {
-  ORV_TRACE("onResourceE", fmt::format("{{\"values\":[{}]}}", fmt::join(list, ",")));
-  onResourceE.Raise(list);
-}
-void Orvan::OnDragNDrop(bool flag) {
-  ORV_TRACE("onDragNDropE", fmt::format("{{\"flag\":{}}}", flag));
-  onDragNDropE.Raise(flag);
-}
-void Orvan::OnNewBuildableTower(UnitTower* t) {
-  ORV_TRACE("onNewBuildableTowerE", UnitJson(t));
-  onNewBuildableTowerE.Raise(t);
-}
-void Orvan::OnNewUnit(Unit* u) {
-  ORV_TRACE("onNewUnitE", UnitJson(u));
-  onNewUnitE.Raise(u);
-}
-void Orvan::OnUnitDamaged(Unit* u) {
-  ORV_TRACE("onUnitDamagedE", UnitJson(u));
-  onUnitDamagedE.Raise(u);
-}
-void Orvan::OnUnitCreepDestroyed(UnitCreep* u) {
-  ORV_TRACE("onCreepDestroyedE", UnitJson(u));
-  onCreepDestroyedE.Raise(u);
-}
-void Orvan::OnCreepDestination(UnitCreep* u) {
-  ORV_TRACE("onCreepDestinationE", UnitJson(u));
-  onCreepDestinationE.Raise(u);
-}
-void Orvan::OnTowerConstructing(UnitTower* t) {
-  ORV_TRACE("onTowerConstructingE", UnitJson(t));
-  onTowerConstructingE.Raise(t);
-}
-void Orvan::OnTowerConstructed(UnitTower* t) {
-  ORV_TRACE("onTowerConstructedE", UnitJson(t));
-  onTowerConstructedE.Raise(t);
-}
-void Orvan::OnTowerUpgrading(UnitTower* t) {
-  ORV_TRACE("onTowerUpgradingE", UnitJson(t));
-  onTowerUpgradingE.Raise(t);
-}
-void Orvan::OnTowerUpgraded(UnitTower* t) {
-  ORV_TRACE("onTowerUpgradedE", UnitJson(t));
-  onTowerUpgradedE.Raise(t);
-}
-void Orvan::OnTowerSold(UnitTower* t) {
-  ORV_TRACE("onTowerSoldE", UnitJson(t));
-  onTowerSoldE.Raise(t);
-}
-void Orvan::OnUnitTowerDestroyed(UnitTower* t) {
-  ORV_TRACE("onTowerDestroyedE", UnitJson(t));
-  onTowerDestroyedE.Raise(t);
-}
-void Orvan::OnNewAbility(Ability* a) {
-  ORV_TRACE("onNewAbilityE", ItemJson(a));
-  onNewAbilityE.Raise(a);
-}
-void Orvan::OnAbilityActivated(Ability* a) {
-  ORV_TRACE("onAbilityActivatedE", ItemJson(a));
-  onAbilityActivatedE.Raise(a);
-}
-void Orvan::OnAbilityTargetSelectModeE(bool flag) {
-  ORV_TRACE("onAbilitySelectingTargetE", fmt::format("{{\"flag\":{}}}", flag));
-  onAbilitySelectingTargetE.Raise(flag);
-}
-void Orvan::OnAbilityReady(Ability* a) {
-  ORV_TRACE("onAbilityReadyE", ItemJson(a));
-  onAbilityReadyE.Raise(a);
-}
-void Orvan::OnEnergyFull() {
-  ORV_TRACE("onEnergyFullE", "{}");
-  onEnergyFullE.Raise();
-}
-void Orvan::OnFPSMode(bool flag) {
-  ORV_TRACE("onFPSModeE", fmt::format("{{\"flag\":{}}}", flag));
-  onFPSModeE.Raise(flag);
-}
-void Orvan::OnFPSShoot() {
-  ORV_TRACE("onFPSShootE", "{}");
-  onFPSShootE.Raise();
-}
-void Orvan::OnFPSReload(bool flag) {
-  ORV_TRACE("onFPSReloadE", fmt::format("{{\"flag\":{}}}", flag));
-  onFPSReloadE.Raise(flag);
-}
-void Orvan::OnFPSSwitchWeapon() {
-  ORV_TRACE("onFPSSwitchWeaponE", "{}");
-  onFPSSwitchWeaponE.Raise();
-}
-void Orvan::OnFPSSwitchCamera() {
-  ORV_TRACE("onFPSSwitchCameraE", "{}");
-  onFPSSwitchCameraE.Raise();
-}
-void Orvan::OnPerkPurchased(Perk* p) {
-  ORV_TRACE("onPerkPurchasedE", ItemJson(p));
-  onPerkPurchasedE.Raise(p);
-}
-void Orvan::OnPerkPoint() {
-  ORV_TRACE("onPerkPointE", "{}");
-  onPerkPointE.Raise();
-}
+// Each event: its sink, and its raise operation, which reports to the trace before raising.
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key)       \
+  Sink<Arg>& Orvan::event = g_signals.event;          \
+  void Orvan::OnEvent(Arg key) {                      \
+    if (g_trace) g_trace(#event, Payload(#key, key)); \
+    g_signals.event.Raise(key);                       \
+  }
+#define ORV_HUB_EVENT0(event, OnEvent)    \
+  Sink<>& Orvan::event = g_signals.event; \
+  void Orvan::OnEvent() {                 \
+    if (g_trace) g_trace(#event, "{}");   \
+    g_signals.event.Raise();              \
+  }
+#include "core/hub_events.def"
+#undef ORV_HUB_EVENT
+#undef ORV_HUB_EVENT0
 
 void Orvan::ClearAllHandlers() {
-  onGameMessageE.Clear(); onLifeE.Clear(); onFastForwardE.Clear(); onGameOverE.Clear();
-  onNewWaveE.Clear(); onWaveClearedE.Clear(); onEnableSpawnE.Clear(); onSpawnTimerE.Clear();
-  onResourceE.Clear(); onDragNDropE.Clear(); onNewBuildableTowerE.Clear(); onNewUnitE.Clear();
-  onUnitDamagedE.Clear(); onCreepDestroyedE.Clear(); onCreepDestinationE.Clear();
-  onTowerConstructingE.Clear(); onTowerConstructedE.Clear(); onTowerUpgradingE.Clear();
-  onTowerUpgradedE.Clear(); onTowerSoldE.Clear(); onTowerDestroyedE.Clear(); onNewAbilityE.Clear();
-  onAbilityActivatedE.Clear(); onAbilitySelectingTargetE.Clear(); onAbilityReadyE.Clear();
-  onEnergyFullE.Clear(); onFPSModeE.Clear(); onFPSShootE.Clear(); onFPSReloadE.Clear();
-  onFPSSwitchWeaponE.Clear(); onFPSSwitchCameraE.Clear(); onPerkPurchasedE.Clear(); onPerkPointE.Clear();
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key) g_signals.event.Clear();
+#define ORV_HUB_EVENT0(event, OnEvent) g_signals.event.Clear();
+#include "core/hub_events.def"
+#undef ORV_HUB_EVENT
+#undef ORV_HUB_EVENT0
 }
+
+// A new run starts with no listeners and no trace.
+ORV_ON_ENGINE_RESET("hub", [] {
+  Orvan::ClearAllHandlers();
+  Orvan::SetTrace(nullptr);
+});
 
 void Orvan::InitDB() {
   if (init) return;
@@ -209,6 +107,8 @@ void Orvan::ResetDB() {
   perkDBList.clear();
   fpsWeaponDBList.clear();
 }
+// The lists point into catalogue templates, which Engine::Reset destroys.
+ORV_ON_ENGINE_RESET("item databases", &Orvan::ResetDB);
 
 UnitTower* Orvan::GetDBTower(int catalogID) {
   for (auto& t : towerDBList)

@@ -21,81 +21,27 @@ struct Perk;
 
 class Orvan {
  public:
-  // ---- events (add with onXxxE.Add(this, handler), remove with onXxxE.Remove(this)) ----
-  static inline Event<const std::string&> onGameMessageE;
-  static inline Event<int> onLifeE;
-  static inline Event<bool> onFastForwardE;
-  static inline Event<bool> onGameOverE;
-  static inline Event<int> onNewWaveE;
-  static inline Event<int> onWaveClearedE;
-  static inline Event<> onEnableSpawnE;
-  static inline Event<float> onSpawnTimerE;
-  static inline Event<const RscValues&> onResourceE;
-  static inline Event<bool> onDragNDropE;
-  static inline Event<UnitTower*> onNewBuildableTowerE;
-  static inline Event<Unit*> onNewUnitE;
-  static inline Event<Unit*> onUnitDamagedE;
-  static inline Event<UnitCreep*> onCreepDestroyedE;
-  static inline Event<UnitCreep*> onCreepDestinationE;
-  static inline Event<UnitTower*> onTowerConstructingE;
-  static inline Event<UnitTower*> onTowerConstructedE;
-  static inline Event<UnitTower*> onTowerUpgradingE;
-  static inline Event<UnitTower*> onTowerUpgradedE;
-  static inline Event<UnitTower*> onTowerSoldE;
-  static inline Event<UnitTower*> onTowerDestroyedE;
-  static inline Event<Ability*> onNewAbilityE;
-  static inline Event<Ability*> onAbilityActivatedE;
-  static inline Event<bool> onAbilitySelectingTargetE;
-  static inline Event<Ability*> onAbilityReadyE;
-  static inline Event<> onEnergyFullE;
-  static inline Event<bool> onFPSModeE;
-  static inline Event<> onFPSShootE;
-  static inline Event<bool> onFPSReloadE;
-  static inline Event<> onFPSSwitchWeaponE;
-  static inline Event<> onFPSSwitchCameraE;
-  static inline Event<Perk*> onPerkPurchasedE;
-  static inline Event<> onPerkPointE;
-
-  static void OnGameMessage(const std::string& msg);
-  static void OnLife(int valueChanged);
-  static void OnFastForward(bool ff);
-  static void OnGameOver(bool playerWon);
-  static void OnNewWave(int waveID);
-  static void OnWaveCleared(int waveID);
-  static void OnEnableSpawn();
-  static void OnSpawnTimer(float time);
-  static void OnResource(const RscValues& valueChangedList);
-  static void OnDragNDrop(bool flag);
-  static void OnNewBuildableTower(UnitTower* tower);
-  static void OnNewUnit(Unit* unit);
-  static void OnUnitDamaged(Unit* unit);
-  static void OnUnitCreepDestroyed(UnitCreep* unit);
-  static void OnCreepDestination(UnitCreep* creep);
-  static void OnTowerConstructing(UnitTower* tower);
-  static void OnTowerConstructed(UnitTower* tower);
-  static void OnTowerUpgrading(UnitTower* tower);
-  static void OnTowerUpgraded(UnitTower* tower);
-  static void OnTowerSold(UnitTower* tower);
-  static void OnUnitTowerDestroyed(UnitTower* unit);
-  static void OnNewAbility(Ability* ability);
-  static void OnAbilityActivated(Ability* ability);
-  static void OnAbilityTargetSelectModeE(bool flag);
-  static void OnAbilityReady(Ability* ability);
-  static void OnEnergyFull();
-  static void OnFPSMode(bool flag);
-  static void OnFPSShoot();
-  static void OnFPSReload(bool flag);
-  static void OnFPSSwitchWeapon();
-  static void OnFPSSwitchCamera();
-  static void OnPerkPurchased(Perk* perk);
-  static void OnPerkPoint();
+  // ---- events (core/hub_events.def lists them) ----
+  // Each event's sink, `Orvan::onLifeE` ...: a component listens with
+  // `Listen(Orvan::onLifeE, [this](int v) { ... })` in OnEnable, other code keeps the
+  // `Subscription` that `Orvan::onLifeE.Subscribe(...)` returns. Only the `On...` operations
+  // raise them, and each raise is reported to the trace first.
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key) \
+  static Sink<Arg>& event;                      \
+  static void OnEvent(Arg key);
+#define ORV_HUB_EVENT0(event, OnEvent) \
+  static Sink<>& event;                \
+  static void OnEvent();
+#include "core/hub_events.def"
+#undef ORV_HUB_EVENT
+#undef ORV_HUB_EVENT0
 
   // Every raise is also reported here when set: the event's name and a one-line JSON payload.
   using TraceFn = std::function<void(std::string_view event, const std::string& payload)>;
   static void SetTrace(TraceFn fn);
   static bool Tracing();
   static void Trace(std::string_view event, const std::string& payload);
-  // Removes every handler of every event (between independent runs in one process).
+  // Removes every handler of every event. Engine::Reset does it, and forgets the trace.
   static void ClearAllHandlers();
 
   // ---- physics layers ----

@@ -21,6 +21,12 @@ namespace {
 std::vector<Rsc> g_noResources;
 }  // namespace
 
+// Amounts carried from level to level belong to one run.
+ORV_ON_ENGINE_RESET("resources carried between levels", [] {
+  ResourceManager::lastLevelValueList.clear();
+  ResourceManager::initialValueList.clear();
+});
+
 void ResourceManager::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(carryFromLastScene);
   ORV_FIELD(enableRscGen);

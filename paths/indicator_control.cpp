@@ -31,13 +31,8 @@ void IndicatorControl::DescribeFields(FieldVisitor& v) {
 void IndicatorControl::OnEnable() {
   // The hover marker stays off while the player aims in first-person mode or picks an
   // ability target.
-  Orvan::onFPSModeE.Add(this, [this](bool on) { fpsMode_ = on; });
-  Orvan::onAbilitySelectingTargetE.Add(this, [this](bool on) { selectingAbilityTarget_ = on; });
-}
-
-void IndicatorControl::OnDisable() {
-  Orvan::onFPSModeE.Remove(this);
-  Orvan::onAbilitySelectingTargetE.Remove(this);
+  Listen(Orvan::onFPSModeE, [this](bool on) { fpsMode_ = on; });
+  Listen(Orvan::onAbilitySelectingTargetE, [this](bool on) { selectingAbilityTarget_ = on; });
 }
 
 void IndicatorControl::Update() {

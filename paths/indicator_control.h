@@ -30,7 +30,6 @@ class IndicatorControl : public Component {
 
   void DescribeFields(FieldVisitor& v) override;
   void OnEnable() override;
-  void OnDisable() override;
   void Update() override;
 
   // Level set-up (game control), after the build manager's.

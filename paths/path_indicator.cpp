@@ -17,10 +17,8 @@ void PathIndicator::DescribeFields(FieldVisitor& v) {
 }
 
 void PathIndicator::OnEnable() {
-  SubPath::onPathChangedE.Add(this, [this](SubPath* sp) { OnSubPathChanged(sp); });
+  Listen(SubPath::onPathChangedE, [this](SubPath* sp) { OnSubPathChanged(sp); });
 }
-
-void PathIndicator::OnDisable() { SubPath::onPathChangedE.Remove(this); }
 
 void PathIndicator::Start() {
   if (!path || !pSystem) {

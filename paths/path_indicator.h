@@ -29,7 +29,6 @@ class PathIndicator : public Component {
   void DescribeFields(FieldVisitor& v) override;
   void Start() override;
   void OnEnable() override;
-  void OnDisable() override;
 
   bool MoveToPoint(SceneObject particleT, Vec3 point);
   void Reset(bool initial);

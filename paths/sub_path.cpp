@@ -6,6 +6,12 @@
 
 namespace orvan {
 
+namespace {
+Signal<SubPath*> g_pathChanged;
+}  // namespace
+Sink<SubPath*>& SubPath::onPathChangedE = g_pathChanged;
+ORV_ON_ENGINE_RESET("route change handlers", [] { g_pathChanged.Clear(); });
+
 void SubPath::Init(PlatformTD* platform) {
   parentPlatform = platform;
   NodeGraph* graph = platform ? platform->GetNodeGraph() : nullptr;
@@ -32,7 +38,7 @@ void SubPath::SearchNewPath(NodeGraph* nodeGraph) {
 void SubPath::SetPath(std::vector<Vec3> wpList) {
   path = std::move(wpList);
   if (PlatformTD* pf = parentPlatform.get()) ++pf->version_;
-  if (onPathChangedE.HandlerCount() > 0) onPathChangedE.Raise(this);
+  if (g_pathChanged.HandlerCount() > 0) g_pathChanged.Raise(this);
 }
 
 void SubPath::SwitchToSubPath() {

@@ -15,9 +15,9 @@ class PlatformTD;
 
 class SubPath {
  public:
-  // Raised with the crossing whose route changed; listeners filter by parentPath and wpIDPlatform.
-  using PathChangedHandler = Event<SubPath*>;
-  static inline PathChangedHandler onPathChangedE;
+  // Raised (by SetPath only) with the crossing whose route changed; listeners filter by
+  // parentPath and wpIDPlatform. Engine::Reset removes every handler.
+  static Sink<SubPath*>& onPathChangedE;
 
   Ref<PathTD> parentPath;
   Ref<PlatformTD> parentPlatform;

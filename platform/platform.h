@@ -10,7 +10,11 @@
 //   routine.h       Routine coroutines: co_await NextFrame(), NextFixedStep(), Seconds(t),
 //                   RealSeconds(t), Until(pred), WaitRoutine(id)
 //   engine.h        Time (game, real, fixed step, time scale) and Engine (one frame, reset)
-//   event.h         Event<Args...>: handlers called in subscription order
+//   event.h         Signal<Args...> (raised by its owner) and Sink<Args...> (what listeners get):
+//                   handlers called in subscription order; Component::Listen(sink, fn) in OnEnable
+//                   subscribes until the component is deactivated
+//   subscription.h  Subscription: a value that ends its handler when it goes
+//   json_text.h     JsonQuote for the JSON the game writes (traces, reports)
 //   slot_table.h    the generation-checked table behind every handle kind
 //   object_id.h     ObjId, the identity behind a SceneObject handle
 //
@@ -47,6 +51,7 @@
 #include "platform/engine.h"
 #include "platform/event.h"
 #include "platform/fields.h"
+#include "platform/json_text.h"
 #include "platform/input.h"
 #include "platform/layer_set.h"
 #include "platform/log.h"
@@ -58,4 +63,5 @@
 #include "platform/routine.h"
 #include "platform/scene_object.h"
 #include "platform/social_sdk.h"
+#include "platform/subscription.h"
 #include "platform/uncopied.h"

@@ -105,6 +105,7 @@ struct Lifecycle {
     c->enableCalled_ = false;
     LeaveSteps(c);
     c->OnDisable();
+    c->listening_.EndAll();
   }
 
   // ---- activation ----

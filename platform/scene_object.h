@@ -13,6 +13,7 @@
 #include "platform/math.h"
 #include "platform/object_id.h"
 #include "platform/slot_table.h"
+#include "platform/subscription.h"
 
 namespace plat {
 
@@ -231,6 +232,10 @@ class Component {
 
   template <class T> T* GetComponent() const { return gameObject().GetComponent<T>(); }
 
+  // Subscribes `fn` to `event` until this component is deactivated or destroyed: call it in
+  // OnEnable, and nothing needs removing (platform/event.h).
+  template <class... Args, class Fn> void Listen(Sink<Args...>& event, Fn&& fn);
+
  private:
   friend struct internal::Lifecycle;
   friend class SceneObject;
@@ -241,6 +246,7 @@ class Component {
   bool enableCalled_ = false;
   bool destroyCalled_ = false;
   int listSlot_[3] = {-1, -1, -1};  // positions in the engine's update lists
+  SubscriptionSet listening_;       // ended on deactivation
 };
 
 namespace detail {

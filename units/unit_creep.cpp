@@ -56,12 +56,7 @@ void UnitCreep::Awake() {
 void UnitCreep::OnEnable() {
   Unit::OnEnable();
   countedInWave = false;
-  SubPath::onPathChangedE.Add(this, [this](SubPath* sp) { OnSubPathChanged(sp); });
-}
-
-void UnitCreep::OnDisable() {
-  Unit::OnDisable();
-  SubPath::onPathChangedE.Remove(this);
+  Listen(SubPath::onPathChangedE, [this](SubPath* sp) { OnSubPathChanged(sp); });
 }
 
 void UnitCreep::Init(PathTD* p, int ID, int wID, UnitCreep* parentUnit) {

@@ -57,7 +57,6 @@ class UnitCreep : public Unit {
   void Awake() override;
   void Start() override {}
   void OnEnable() override;
-  void OnDisable() override;
   void Update() override {}
   void FixedUpdate() override;
   void LateUpdate() override;

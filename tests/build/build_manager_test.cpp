@@ -25,14 +25,10 @@ class BuildTest : public BuildWorld {
     bm = MakeManagers(1, false, mode);
     platform = MakePlatform({0, 0, 0}, {5, 1, 3});
     platform->AddSubPath(nullptr, 1, Waypoint({-4, 0.5f, 0}), Waypoint({4, 0.5f, 0}));
-    SubPath::onPathChangedE.Add(this, [this](SubPath* sp) { changed.push_back(sp); });
+    routeChanges = SubPath::onPathChangedE.Subscribe([this](SubPath* sp) { changed.push_back(sp); });
     bm->Init();
     sp = platform->GetSubPath(0);
     Frames(1);  // samples made
-  }
-  void TearDown() override {
-    SubPath::onPathChangedE.Remove(this);
-    BuildWorld::TearDown();
   }
   Vec3 Cell(float x, float z) { return {x, 0.5f, z}; }
   BuildInfo Check(float x, float z, int towerID = -1) { return BuildManager::CheckBuildPoint(Screen(Cell(x, z)), towerID); }
@@ -48,6 +44,7 @@ class BuildTest : public BuildWorld {
   PlatformTD* platform = nullptr;
   SubPath* sp = nullptr;
   std::vector<SubPath*> changed;
+  Subscription routeChanges;
 };
 
 TEST_F(BuildTest, GetTilePosSnapsToCellCentresHalvesToEven) {
@@ -153,7 +150,7 @@ TEST_F(BuildTest, RouteSwitchesAtOnceAroundANewTowerAndBackWhenItIsSold) {
   int creepReroutes = 0;
   SceneObject walker = SceneObject::Create("Walker");
   Component* owner = walker.AddComponent<PathFinder>();  // any component serves as owner
-  SubPath::onPathChangedE.Add(owner, [&](SubPath* s) {
+  owner->Listen(SubPath::onPathChangedE, [&](SubPath* s) {
     NodeGraph* g = s->parentPlatform->GetNodeGraph();
     PathFinder::GetPath(PathFinder::GetNearestNode({-1.4f, 0.5f, 0}, g), s->endN, g,
                         [&](std::vector<Vec3> r) {
@@ -263,8 +260,8 @@ TEST_F(BuildTest, DragModeWordsItsRefusalsAndScriptedDragBuildsOnRelease) {
 
   std::vector<bool> dragEvents;
   std::vector<std::string> messages;
-  Orvan::onDragNDropE.Add(this, [&](bool f) { dragEvents.push_back(f); });
-  Orvan::onGameMessageE.Add(this, [&](const std::string& m) { messages.push_back(m); });
+  Subscription drags = Orvan::onDragNDropE.Subscribe([&](bool f) { dragEvents.push_back(f); });
+  Subscription said = Orvan::onGameMessageE.Subscribe([&](const std::string& m) { messages.push_back(m); });
 
   Vec3 target = Screen(Cell(1, 1));
   Vec3 off = Screen(Cell(30, 0));
@@ -302,8 +299,6 @@ TEST_F(BuildTest, DragModeWordsItsRefusalsAndScriptedDragBuildsOnRelease) {
   EXPECT_FALSE(BuildManager::GetSampleTower(0)->gameObject().activeSelf());
   EXPECT_EQ(BuildManager::GetTowerCount(), 1);
   EXPECT_EQ(Gold(), 90);
-  Orvan::onDragNDropE.Remove(this);
-  Orvan::onGameMessageE.Remove(this);
 }
 
 }  // namespace

@@ -22,13 +22,8 @@ class LevelTest : public ::testing::Test {
   void TearDown() override { ResetAll(); }
 
   static void ResetAll() {
-    plat::Engine::Reset();
+    plat::Engine::Reset();  // also the hub, the catalogues and the carried resources
     plat::Resources::Clear();
-    orvan::Orvan::ClearAllHandlers();
-    orvan::Orvan::ResetDB();
-    orvan::Orvan::SetTrace(nullptr);
-    orvan::ResourceManager::lastLevelValueList.clear();
-    orvan::ResourceManager::initialValueList.clear();
     plat::Time::SetTimeScale(1);
     plat::Random::Seed(1);
     // Empty catalogues unless a test provides its own.

@@ -1,7 +1,6 @@
 // Level set-up order, life, outcome and time scale.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -9,11 +8,8 @@
 #include "core/game_control.h"
 #include "core/level_setup.h"
 #include "core/orvan.h"
-#include "progression/ability.h"
-#include "progression/perk.h"
 #include "tests/common/level.h"
 #include "units/unit_creep.h"
-#include "units/unit_tower.h"
 
 using namespace orvan;
 
@@ -27,12 +23,13 @@ class GameControlTest : public orvtest::LevelTest {
                      (fields.empty() ? "" : "," + fields) + "}]}";
     ASSERT_TRUE(Level({gc}));
     Frames(1);
-    Orvan::onLifeE.Add(this, [this](int v) { lifeEvents.push_back(v); });
-    Orvan::onGameOverE.Add(this, [this](bool w) { overEvents.push_back(w); });
-    Orvan::onFastForwardE.Add(this, [this](bool f) { ffEvents.push_back(f); });
+    listening.push_back(Orvan::onLifeE.Subscribe([this](int v) { lifeEvents.push_back(v); }));
+    listening.push_back(Orvan::onGameOverE.Subscribe([this](bool w) { overEvents.push_back(w); }));
+    listening.push_back(Orvan::onFastForwardE.Subscribe([this](bool f) { ffEvents.push_back(f); }));
   }
   std::vector<int> lifeEvents;
   std::vector<bool> overEvents, ffEvents;
+  std::vector<Subscription> listening;
 };
 
 std::vector<int> g_order;
@@ -137,90 +134,6 @@ TEST_F(GameControlTest, InstanceOfAnUnloadedLevelReadsNone) {
   Frames(1);  // the change happens at the end of the frame... or at once between frames
   EXPECT_FALSE(GameControl::instance);
   EXPECT_EQ(SceneManager::ActiveSceneName(), "Second");
-}
-
-TEST_F(GameControlTest, EveryHubEventCanBeRaisedAndObserved) {
-  std::vector<std::string> traced, heard;
-  Orvan::SetTrace([&](std::string_view e, const std::string&) { traced.emplace_back(e); });
-  // Each event: subscribe a handler that notes the event's name, then raise it.
-  auto listen = [&](auto& event, const char* name) { event.Add(this, [&heard, name](auto&&...) { heard.push_back(name); }); };
-  listen(Orvan::onGameMessageE, "onGameMessageE");
-  listen(Orvan::onLifeE, "onLifeE");
-  listen(Orvan::onFastForwardE, "onFastForwardE");
-  listen(Orvan::onGameOverE, "onGameOverE");
-  listen(Orvan::onNewWaveE, "onNewWaveE");
-  listen(Orvan::onWaveClearedE, "onWaveClearedE");
-  listen(Orvan::onEnableSpawnE, "onEnableSpawnE");
-  listen(Orvan::onSpawnTimerE, "onSpawnTimerE");
-  listen(Orvan::onResourceE, "onResourceE");
-  listen(Orvan::onDragNDropE, "onDragNDropE");
-  listen(Orvan::onNewBuildableTowerE, "onNewBuildableTowerE");
-  listen(Orvan::onNewUnitE, "onNewUnitE");
-  listen(Orvan::onUnitDamagedE, "onUnitDamagedE");
-  listen(Orvan::onCreepDestroyedE, "onCreepDestroyedE");
-  listen(Orvan::onCreepDestinationE, "onCreepDestinationE");
-  listen(Orvan::onTowerConstructingE, "onTowerConstructingE");
-  listen(Orvan::onTowerConstructedE, "onTowerConstructedE");
-  listen(Orvan::onTowerUpgradingE, "onTowerUpgradingE");
-  listen(Orvan::onTowerUpgradedE, "onTowerUpgradedE");
-  listen(Orvan::onTowerSoldE, "onTowerSoldE");
-  listen(Orvan::onTowerDestroyedE, "onTowerDestroyedE");
-  listen(Orvan::onNewAbilityE, "onNewAbilityE");
-  listen(Orvan::onAbilityActivatedE, "onAbilityActivatedE");
-  listen(Orvan::onAbilitySelectingTargetE, "onAbilitySelectingTargetE");
-  listen(Orvan::onAbilityReadyE, "onAbilityReadyE");
-  listen(Orvan::onEnergyFullE, "onEnergyFullE");
-  listen(Orvan::onFPSModeE, "onFPSModeE");
-  listen(Orvan::onFPSShootE, "onFPSShootE");
-  listen(Orvan::onFPSReloadE, "onFPSReloadE");
-  listen(Orvan::onFPSSwitchWeaponE, "onFPSSwitchWeaponE");
-  listen(Orvan::onFPSSwitchCameraE, "onFPSSwitchCameraE");
-  listen(Orvan::onPerkPurchasedE, "onPerkPurchasedE");
-  listen(Orvan::onPerkPointE, "onPerkPointE");
-
-  SceneObject o = SceneObject::Create("unit");
-  auto* tower = o.AddComponent<UnitTower>();
-  SceneObject c = SceneObject::Create("creep");
-  auto* creep = c.AddComponent<UnitCreep>();
-  Ability ability;
-  Perk perk;
-  Orvan::OnGameMessage("hello");
-  Orvan::OnLife(-1);
-  Orvan::OnFastForward(true);
-  Orvan::OnGameOver(true);
-  Orvan::OnNewWave(1);
-  Orvan::OnWaveCleared(0);
-  Orvan::OnEnableSpawn();
-  Orvan::OnSpawnTimer(2.5f);
-  Orvan::OnResource({1, -2});
-  Orvan::OnDragNDrop(true);
-  Orvan::OnNewBuildableTower(tower);
-  Orvan::OnNewUnit(tower);
-  Orvan::OnUnitDamaged(creep);
-  Orvan::OnUnitCreepDestroyed(creep);
-  Orvan::OnCreepDestination(creep);
-  Orvan::OnTowerConstructing(tower);
-  Orvan::OnTowerConstructed(tower);
-  Orvan::OnTowerUpgrading(tower);
-  Orvan::OnTowerUpgraded(tower);
-  Orvan::OnTowerSold(tower);
-  Orvan::OnUnitTowerDestroyed(tower);
-  Orvan::OnNewAbility(&ability);
-  Orvan::OnAbilityActivated(&ability);
-  Orvan::OnAbilityTargetSelectModeE(true);
-  Orvan::OnAbilityReady(&ability);
-  Orvan::OnEnergyFull();
-  Orvan::OnFPSMode(true);
-  Orvan::OnFPSShoot();
-  Orvan::OnFPSReload(true);
-  Orvan::OnFPSSwitchWeapon();
-  Orvan::OnFPSSwitchCamera();
-  Orvan::OnPerkPurchased(&perk);
-  Orvan::OnPerkPoint();
-  EXPECT_EQ(heard.size(), 33u);
-  EXPECT_EQ(traced, heard);  // the trace names each event as its handlers hear it, in order
-  std::sort(heard.begin(), heard.end());
-  EXPECT_EQ(std::unique(heard.begin(), heard.end()), heard.end());  // each event reached only its own handler
 }
 
 }  // namespace

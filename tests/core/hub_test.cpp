@@ -1,8 +1,20 @@
-// Hub helpers: touch reading by finger id, catalogue look-ups, databases loaded once.
+// The hub: every event of core/hub_events.def raised by its operation, traced under its name
+// before its handlers hear it, and heard by its own handlers only; the trace payloads; handlers
+// and trace gone after a reset; touch reading by finger id; catalogue look-ups.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
 #include "core/orvan.h"
+#include "progression/ability.h"
+#include "progression/perk.h"
 #include "tests/common/level.h"
+#include "units/unit_creep.h"
 #include "units/unit_tower.h"
 
 using namespace orvan;
@@ -10,6 +22,172 @@ using namespace orvan;
 namespace {
 
 class HubTest : public orvtest::LevelTest {};
+
+// One value of every argument type the hub's events carry.
+struct Samples {
+  UnitTower* tower = nullptr;
+  UnitCreep* creep = nullptr;
+  Ability ability;
+  Perk perk;
+  std::string text = "say \"hi\"\n";
+  RscValues values{1, -2};
+
+  Samples() {
+    Create();
+    ability.ID = 4;
+    ability.name = "Nova";
+    perk.ID = 2;
+    perk.name = "Thrift";
+  }
+  // Again after a reset destroyed the objects.
+  void Create() {
+    tower = SceneObject::Create("Tower").AddComponent<UnitTower>();
+    creep = SceneObject::Create("Creep").AddComponent<UnitCreep>();
+  }
+  template <class A>
+  A Get() {
+    using T = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<T, bool>) return true;
+    else if constexpr (std::is_same_v<T, int>) return -3;
+    else if constexpr (std::is_same_v<T, float>) return 2.5f;
+    else if constexpr (std::is_same_v<T, std::string>) return text;
+    else if constexpr (std::is_same_v<T, RscValues>) return values;
+    else if constexpr (std::is_same_v<T, UnitTower*>) return tower;
+    else if constexpr (std::is_convertible_v<UnitCreep*, T>) return creep;  // Unit*, UnitCreep*
+    else if constexpr (std::is_same_v<T, Ability*>) return &ability;
+    else return &perk;
+  }
+};
+
+class Listener : public Component {
+  ORV_COMPONENT(Listener, Component)
+};
+
+// One line of the table: the event's name, its payload key and its raise operation called with a
+// sample argument.
+struct HubRow {
+  const char* event;
+  const char* key;  // "" when the payload is {}
+  std::function<void()> raise;
+};
+using Note = std::function<void(const char* event, bool argumentArrived)>;
+
+std::vector<HubRow> Rows(Samples& s) {
+  std::vector<HubRow> rows;
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key) rows.push_back({#event, #key, [&s] { Orvan::OnEvent(s.Get<Arg>()); }});
+#define ORV_HUB_EVENT0(event, OnEvent) rows.push_back({#event, "", [] { Orvan::OnEvent(); }});
+#include "core/hub_events.def"
+#undef ORV_HUB_EVENT
+#undef ORV_HUB_EVENT0
+  return rows;
+}
+
+// Puts two handlers on every event, one listened by `listener` (when given) and one kept in `subs`;
+// each notes the event and whether it received the sample argument.
+void ListenToAll(Samples& s, Listener* listener, std::vector<Subscription>& subs, const Note& note) {
+#define ORV_HUB_EVENT(event, OnEvent, Arg, key)                            \
+  {                                                                        \
+    auto handler = [&s, note](Arg a) { note(#event, a == s.Get<Arg>()); }; \
+    if (listener) listener->Listen(Orvan::event, handler);                 \
+    subs.push_back(Orvan::event.Subscribe(handler));                       \
+  }
+#define ORV_HUB_EVENT0(event, OnEvent)                     \
+  {                                                        \
+    auto handler = [note] { note(#event, true); };         \
+    if (listener) listener->Listen(Orvan::event, handler); \
+    subs.push_back(Orvan::event.Subscribe(handler));       \
+  }
+#include "core/hub_events.def"
+#undef ORV_HUB_EVENT
+#undef ORV_HUB_EVENT0
+}
+
+TEST_F(HubTest, EveryEventIsTracedThenHeardByItsOwnHandlersOnly) {
+  Samples s;
+  SceneObject listenerObject = SceneObject::Create("listener");
+  auto* listener = listenerObject.AddComponent<Listener>();
+  std::vector<std::string> log;
+  std::vector<std::string> payloads;
+  Orvan::SetTrace([&](std::string_view e, const std::string& p) {
+    log.push_back("trace " + std::string(e));
+    payloads.push_back(p);
+  });
+  std::vector<Subscription> subs;
+  ListenToAll(s, listener, subs, [&](const char* e, bool argumentArrived) {
+    log.push_back(argumentArrived ? e : "wrong argument");
+  });
+
+  std::vector<HubRow> rows = Rows(s);
+  ASSERT_FALSE(rows.empty());
+  auto raiseEach = [&](const std::function<void(const HubRow&)>& check) {
+    for (const HubRow& r : rows) {
+      SCOPED_TRACE(r.event);
+      log.clear();
+      payloads.clear();
+      r.raise();
+      check(r);
+    }
+  };
+  raiseEach([&](const HubRow& r) {
+    EXPECT_EQ(log, (std::vector<std::string>{"trace " + std::string(r.event), r.event, r.event}));
+    ASSERT_EQ(payloads.size(), 1u);
+    nlohmann::json payload = nlohmann::json::parse(payloads[0], nullptr, false);
+    ASSERT_TRUE(payload.is_object()) << payloads[0];
+    if (*r.key)
+      EXPECT_TRUE(payload.contains(r.key)) << payloads[0];
+    else
+      EXPECT_TRUE(payload.empty()) << payloads[0];
+  });
+
+  // A deactivated listener hears nothing: its subscriptions ended with it.
+  listenerObject.SetActive(false);
+  raiseEach([&](const HubRow& r) {
+    EXPECT_EQ(log, (std::vector<std::string>{"trace " + std::string(r.event), r.event}));
+  });
+
+  Orvan::ClearAllHandlers();
+  raiseEach([&](const HubRow& r) { EXPECT_EQ(log, (std::vector<std::string>{"trace " + std::string(r.event)})); });
+
+  // Engine::Reset forgets the handlers and the trace.
+  ListenToAll(s, nullptr, subs, [&](const char* e, bool) { log.push_back(e); });
+  Engine::Reset();
+  s.Create();
+  raiseEach([&](const HubRow&) { EXPECT_TRUE(log.empty()); });
+}
+
+TEST_F(HubTest, TracePayloadsKeepTheirFormat) {
+  Samples s;
+  std::string event, payload;
+  Orvan::SetTrace([&](std::string_view e, const std::string& p) {
+    event = e;
+    payload = p;
+  });
+  const std::string towerId = std::to_string(s.tower->objectId().index);
+  struct Case {
+    std::function<void()> raise;
+    const char* event;
+    std::string payload;
+  } cases[] = {
+      {[&] { Orvan::OnGameMessage(s.text); }, "onGameMessageE", R"({"msg":"say \"hi\"\u000a"})"},
+      {[] { Orvan::OnLife(-3); }, "onLifeE", R"({"value":-3})"},
+      {[] { Orvan::OnGameOver(false); }, "onGameOverE", R"({"won":false})"},
+      {[] { Orvan::OnAbilityTargetSelectModeE(true); }, "onAbilitySelectingTargetE", R"({"flag":true})"},
+      {[] { Orvan::OnNewWave(7); }, "onNewWaveE", R"({"wave":7})"},
+      {[] { Orvan::OnSpawnTimer(2.5f); }, "onSpawnTimerE", R"({"time":2.500})"},
+      {[] { Orvan::OnResource({1, -2}); }, "onResourceE", R"({"values":[1,-2]})"},
+      {[] { Orvan::OnResource({}); }, "onResourceE", R"({"values":[]})"},
+      {[&] { Orvan::OnUnitTowerDestroyed(s.tower); }, "onTowerDestroyedE", R"({"unit":"Tower","id":)" + towerId + "}"},
+      {[] { Orvan::OnUnitCreepDestroyed(nullptr); }, "onCreepDestroyedE", R"({"unit":null})"},
+      {[&] { Orvan::OnAbilityReady(&s.ability); }, "onAbilityReadyE", R"({"item":"Nova","id":4})"},
+      {[] { Orvan::OnPerkPurchased(nullptr); }, "onPerkPurchasedE", R"({"item":null})"},
+      {[] { Orvan::OnEnergyFull(); }, "onEnergyFullE", "{}"},
+  };
+  for (const Case& c : cases) {
+    c.raise();
+    EXPECT_EQ(event, c.event);
+    EXPECT_EQ(payload, c.payload) << c.event;
+  }
+}
 
 TEST_F(HubTest, TouchHelpersFollowScriptedFingers) {
   backend.script().At(0).TouchDown({100, 200}, 3).Then(1).TouchMove({110, 210}, 3).Then(1).TouchUp({110, 210}, 3);
@@ -43,6 +221,10 @@ TEST_F(HubTest, DatabasesLoadOnceAndLookUpsTakeTheFirstMatch) {
   Resources::Provide("DB_Orvan/TowerDB", R"({"name": "TowerDB", "components": [{"type": "TowerDB"}]})");
   Orvan::InitDB();  // a second call keeps the lists
   EXPECT_EQ(Orvan::towerDBList.size(), 2u);
+  // The lists point into templates: a reset forgets them with the templates.
+  Engine::Reset();
+  EXPECT_FALSE(Orvan::init);
+  EXPECT_TRUE(Orvan::towerDBList.empty());
 }
 
 }  // namespace

@@ -17,9 +17,10 @@ class ResourceTest : public orvtest::LevelTest {
                        "{\"name\":\"RM\",\"components\":[{\"type\":\"ResourceManager\"" +
                            (rmFields.empty() ? "" : "," + rmFields) + "}]}"}));
     Frames(1);
-    Orvan::onResourceE.Add(this, [this](const RscValues& v) { events.push_back(v); });
+    listening = Orvan::onResourceE.Subscribe([this](const RscValues& v) { events.push_back(v); });
   }
   std::vector<RscValues> events;
+  Subscription listening;
 };
 
 TEST_F(ResourceTest, SpendingNeverGoesBelowZeroAndReportsTheApplied) {
@@ -79,6 +80,10 @@ TEST_F(ResourceTest, StartingValuesAndCarryingBetweenLevels) {
   // A lost level leaves the carried amounts alone.
   GameControl::GameOver(false);
   EXPECT_EQ(ResourceManager::lastLevelValueList, (std::vector<int>{55, 3}));
+  // A new run carries nothing.
+  Engine::Reset();
+  EXPECT_TRUE(ResourceManager::lastLevelValueList.empty());
+  EXPECT_TRUE(ResourceManager::initialValueList.empty());
 }
 
 }  // namespace

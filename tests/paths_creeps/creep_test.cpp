@@ -128,7 +128,7 @@ TEST_F(CreepTest, DestinationCostsLifeOnceOrEveryLap) {
   Creep("Runner", "\"moveSpeed\":10,\"lifeCost\":3");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}));
   int arrivals = 0;
-  Orvan::onCreepDestinationE.Add(&arrivals, [&](UnitCreep*) { ++arrivals; });
+  Subscription counting = Orvan::onCreepDestinationE.Subscribe([&](UnitCreep*) { ++arrivals; });
   UnitCreep* c = SpawnCreep("Runner");
   SceneObject obj = c->gameObject();
   Steps(100);
@@ -141,7 +141,7 @@ TEST_F(CreepTest, DestinationCostsLifeOnceOrEveryLap) {
   Creep("Runner", "\"moveSpeed\":10,\"lifeCost\":2");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, ",\"loop\":true,\"loopPoint\":0"));
   arrivals = 0;
-  Orvan::onCreepDestinationE.Add(&arrivals, [&](UnitCreep*) { ++arrivals; });
+  counting = Orvan::onCreepDestinationE.Subscribe([&](UnitCreep*) { ++arrivals; });
   c = SpawnCreep("Runner");
   // The first lap is 3 units at 0.15 per step, later ones 3.4, plus a step at each point.
   Steps(100);

@@ -264,7 +264,7 @@ TEST_F(EngineTest, TransformHierarchyEulerOrderAndAxes) {
 }
 
 TEST_F(EngineTest, EventOrderDuplicatesAndChangesDuringARaise) {
-  Event<int> ev;
+  Signal<int> ev;
   std::vector<std::string> seen;
   int a = 0, b = 0, c = 0;
   ev.Raise(1);  // no handler: nothing happens
@@ -286,7 +286,7 @@ TEST_F(EngineTest, EventOrderDuplicatesAndChangesDuringARaise) {
 }
 
 TEST_F(EngineTest, HandlerOfADestroyedOwnerIsNeverCalled) {
-  Event<> ev;
+  Signal<> ev;
   int calls = 0;
   SceneObject o = SceneObject::Create("listener");
   auto* p = o.AddComponent<Probe>();

@@ -20,12 +20,12 @@ class TowerTest : public BuildWorld {
     SceneObject pm = SceneObject::Create("Perks");
     perks = pm.AddComponent<PerkManager>();
     PerkManager::instance = perks;
-    Orvan::onTowerConstructingE.Add(this, [this](UnitTower*) { events.push_back("constructing"); });
-    Orvan::onTowerConstructedE.Add(this, [this](UnitTower*) { events.push_back("constructed"); });
-    Orvan::onTowerUpgradingE.Add(this, [this](UnitTower*) { events.push_back("upgrading"); });
-    Orvan::onTowerUpgradedE.Add(this, [this](UnitTower*) { events.push_back("upgraded"); });
-    Orvan::onTowerSoldE.Add(this, [this](UnitTower*) { events.push_back("sold"); });
-    Orvan::onTowerDestroyedE.Add(this, [this](UnitTower*) { events.push_back("destroyed"); });
+    listening.push_back(Orvan::onTowerConstructingE.Subscribe([this](UnitTower*) { events.push_back("constructing"); }));
+    listening.push_back(Orvan::onTowerConstructedE.Subscribe([this](UnitTower*) { events.push_back("constructed"); }));
+    listening.push_back(Orvan::onTowerUpgradingE.Subscribe([this](UnitTower*) { events.push_back("upgrading"); }));
+    listening.push_back(Orvan::onTowerUpgradedE.Subscribe([this](UnitTower*) { events.push_back("upgraded"); }));
+    listening.push_back(Orvan::onTowerSoldE.Subscribe([this](UnitTower*) { events.push_back("sold"); }));
+    listening.push_back(Orvan::onTowerDestroyedE.Subscribe([this](UnitTower*) { events.push_back("destroyed"); }));
   }
   UnitTower* Template(const std::string& name, const std::string& json) {
     Resources::Provide("Towers/" + name, json);
@@ -54,6 +54,7 @@ class TowerTest : public BuildWorld {
   GameControl* control = nullptr;
   PerkManager* perks = nullptr;
   std::vector<std::string> events;
+  std::vector<Subscription> listening;
 };
 
 TEST_F(TowerTest, BuildPriceRoundsHalfToEvenAfterThePerkDiscount) {

@@ -52,7 +52,7 @@ TEST_F(HealthTest, MissingDamageTableIsReportedAndKeepsTheOldTable) {
 TEST_F(HealthTest, ApplyEffectSplitsAndShowsTheTotal) {
   TextLog texts;
   int damaged = 0;
-  Orvan::onUnitDamagedE.Add(this, [&](Unit*) { ++damaged; });
+  Subscription counting = Orvan::onUnitDamagedE.Subscribe([&](Unit*) { ++damaged; });
   Unit* u = Creep({0, 0, 0}, 20, [](Unit& x) { x.defaultShield = x.shield = 10; });
   AttackInstance a;
   a.damage = 15;
@@ -65,7 +65,6 @@ TEST_F(HealthTest, ApplyEffectSplitsAndShowsTheTotal) {
   EXPECT_EQ(texts.entries[0].text, "15");
   EXPECT_EQ(texts.entries[0].color, (plat::Color{1, 1, 1, 1}));
   EXPECT_EQ(damaged, 1);
-  Orvan::onUnitDamagedE.Remove(this);
 }
 
 TEST_F(HealthTest, StaggerPausesRegenerationAndEveryHitRestartsIt) {
@@ -132,12 +131,12 @@ TEST_F(HealthTest, DotsTickAtEachIntervalSideBySideAndKill) {
   EXPECT_FLOAT_EQ(u->HP, 100 - 15 - 2);
   plat::Ref<Unit> weak = Creep({1, 0, 0}, 4);
   bool killed = false;
-  Orvan::onUnitDamagedE.Add(this, [&](Unit* x) { killed = killed || (x == weak.get() && x->HP <= 0); });
+  Subscription watching =
+      Orvan::onUnitDamagedE.Subscribe([&](Unit* x) { killed = killed || (x == weak.get() && x->HP <= 0); });
   weak->ApplyDot(Dot(10, 1, 5));
   GameSeconds(1.05f);
   EXPECT_TRUE(killed);
   EXPECT_TRUE(!weak || weak->IsDestroyed());  // removed once destroyed
-  Orvan::onUnitDamagedE.Remove(this);
 }
 
 TEST_F(HealthTest, EffectsEndWithTheUnitsObject) {

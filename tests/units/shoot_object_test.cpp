@@ -103,7 +103,7 @@ TEST_F(ShootObjectTest, BeamFollowsItsTargetAndDamagesOnceAtTheEnd) {
   Unit* tgt = Creep({0, 0, 4}, 1000);
   ShootObject* so = Fire(tmpl, src, tgt);
   int hits = 0;
-  Orvan::onUnitDamagedE.Add(this, [&](Unit*) { ++hits; });
+  Subscription counting = Orvan::onUnitDamagedE.Subscribe([&](Unit*) { ++hits; });
   GameSeconds(0.2f);
   tgt->gameObject().SetPosition({0, 0, 6});
   Frames(1);
@@ -113,7 +113,6 @@ TEST_F(ShootObjectTest, BeamFollowsItsTargetAndDamagesOnceAtTheEnd) {
   EXPECT_EQ(hits, 1);
   GameSeconds(0.5f);
   EXPECT_EQ(hits, 1);
-  Orvan::onUnitDamagedE.Remove(this);
 }
 
 TEST_F(ShootObjectTest, MissileSwervesAndReachesItsTarget) {

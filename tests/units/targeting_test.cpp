@@ -163,7 +163,7 @@ TEST_F(CycleTest, VolleyTimingAcrossShootPointsAndNextAttackAtTheCooldown) {
   ua->Awake();
   Unit* c = Creep({3, 0, 0}, 1000);
   std::vector<float> hp;
-  Orvan::onUnitDamagedE.Add(this, [&](Unit*) { hp.push_back(c->HP); });
+  Subscription damaged = Orvan::onUnitDamagedE.Subscribe([&](Unit*) { hp.push_back(c->HP); });
 
   s->ScanForTarget();
   ASSERT_EQ(s->GetTarget(), c);
@@ -190,7 +190,6 @@ TEST_F(CycleTest, VolleyTimingAcrossShootPointsAndNextAttackAtTheCooldown) {
   EXPECT_FLOAT_EQ(hp[0], 997);
   EXPECT_FLOAT_EQ(hp[1], 994);
   EXPECT_FLOAT_EQ(hp[2], 991);
-  Orvan::onUnitDamagedE.Remove(this);
 }
 
 TEST_F(CycleTest, ResetTargetAfterShootReTargetsAfterEveryAttack) {

@@ -29,10 +29,11 @@ class SpawnTest : public orvtest::CreepLevel {
                       (fields.empty() ? "" : "," + fields) + ",\"waveList\":[" + waves + "]}]}";
     if (!PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}, pathFields, {mgr})) return false;
     sm = SpawnManager::instance.get();
-    Orvan::onNewWaveE.Add(this, [this](int w) { log.push_back({"new", w, Time::time()}); });
-    Orvan::onWaveClearedE.Add(this, [this](int w) { log.push_back({"cleared", w, Time::time()}); });
-    Orvan::onEnableSpawnE.Add(this, [this]() { log.push_back({"enable", 0, Time::time()}); });
-    Orvan::onSpawnTimerE.Add(this, [this](float d) { log.push_back({"timer", static_cast<int>(d), Time::time()}); });
+    listening.push_back(Orvan::onNewWaveE.Subscribe([this](int w) { log.push_back({"new", w, Time::time()}); }));
+    listening.push_back(Orvan::onWaveClearedE.Subscribe([this](int w) { log.push_back({"cleared", w, Time::time()}); }));
+    listening.push_back(Orvan::onEnableSpawnE.Subscribe([this]() { log.push_back({"enable", 0, Time::time()}); }));
+    listening.push_back(
+        Orvan::onSpawnTimerE.Subscribe([this](float d) { log.push_back({"timer", static_cast<int>(d), Time::time()}); }));
     return sm != nullptr;
   }
   static std::string SubWave(const std::string& unit, int count, float interval = 1, float delay = 0,
@@ -70,6 +71,7 @@ class SpawnTest : public orvtest::CreepLevel {
   }
   SpawnManager* sm = nullptr;
   std::vector<Stamp> log;
+  std::vector<Subscription> listening;
 };
 
 TEST_F(SpawnTest, SubWaveReleasesAfterItsDelayAtItsInterval) {
@@ -245,7 +247,7 @@ TEST_F(SpawnTest, LoopingWaveIsClearedOnlyWhenItsLastCreepIsKilled) {
   ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\"", Wave({SubWave("Walker", 2, 0.5f)}) + "," + Wave({SubWave("Walker", 1)}),
                          ",\"loop\":true"));
   int arrivals = 0;
-  Orvan::onCreepDestinationE.Add(this, [&](UnitCreep*) { ++arrivals; });
+  Subscription counting = Orvan::onCreepDestinationE.Subscribe([&](UnitCreep*) { ++arrivals; });
   SpawnManager::Spawn();
   // Several laps each: the creeps are reported at the end every time but stay in play.
   RunUntil([&] {
@@ -332,7 +334,7 @@ TEST_F(SpawnTest, CallingTheNextEndlessWaveFromTheClearedEventKeepsTheReward) {
                          "\"rscSettingList\":[{\"startValue\":7,\"incMultiplier\":0,\"devMultiplier\":0}],"
                          "\"unitSettingList\":[{\"unit\":\"Creeps/Still\",\"speed\":{\"startValue\":0,\"incMultiplier\":0,\"minValue\":0}}]}",
                          ""));
-  Orvan::onWaveClearedE.Add(this, [](int) { SpawnManager::Spawn(); });
+  Subscription next = Orvan::onWaveClearedE.Subscribe([](int) { SpawnManager::Spawn(); });
   SpawnManager::Spawn();
   RunUntil([&] { return !sm->waveList.empty() && sm->waveList[0].spawned; });
   ASSERT_EQ(Alive().size(), 1u);
