@@ -78,6 +78,8 @@ class Orvan {
   static std::vector<Unit*> GetUnitInRange(Vec3 pos, float range, float minRange, LayerSet mask);
   // The same into a list the caller keeps (no allocation once it has grown).
   static void GetUnitInRange(Vec3 pos, float range, float minRange, LayerSet mask, std::vector<Unit*>& out);
+  // Live units whose colliders touch the sphere (no distance test), each once, in query order.
+  static void OverlapUnits(Vec3 pos, float radius, LayerSet mask, std::vector<Unit*>& out);
 
   // ---- touch helpers ----
   static Vec3 GetTouchPosition(int pointerID);

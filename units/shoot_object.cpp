@@ -5,7 +5,7 @@
 
 #include "core/orvan.h"
 #include "units/unit.h"
-#include "units/unit_services.h"
+#include "support/object_pool.h"
 
 namespace orvan {
 
@@ -37,9 +37,9 @@ void ShootObject::Awake() {
   thisT = gameObject();
   thisObj.SetLayer(Orvan::GetLayerShootObject());
   // Line renderers and the first-person projectile's collider arrive with their engine parts.
-  if (shootEffect) unitsvc::Prepare(shootEffect, 2);
-  if (hitEffect) unitsvc::Prepare(hitEffect, 2);
-  if (destroyEffect) unitsvc::Prepare(destroyEffect, 2);
+  if (shootEffect) ObjectPoolManager::New(shootEffect, 2);
+  if (hitEffect) ObjectPoolManager::New(hitEffect, 2);
+  if (destroyEffect) ObjectPoolManager::New(destroyEffect, 2);
 }
 
 float ShootObject::GetMaxShootRange() const {
@@ -225,7 +225,7 @@ void ShootObject::Hit() {
   float aoe = src ? src->GetAOERadius() : 0.0f;
   if (aoe > 0) {
     std::vector<Unit*> units;
-    unitsvc::OverlapUnits(targetPos, aoe, src->GetTargetMask(), units);
+    Orvan::OverlapUnits(targetPos, aoe, src->GetTargetMask(), units);
     Unit* tgt = target.get();
     for (Unit* u : units) {
       if (u == tgt) {
@@ -248,7 +248,7 @@ void ShootObject::Hit() {
 
 void ShootObject::PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration) {
   if (!tmpl) return;
-  unitsvc::Spawn(tmpl, pos, thisT.rotation(), autoDestroy ? duration : -1);
+  ObjectPoolManager::Spawn(tmpl, pos, thisT.rotation(), autoDestroy ? duration : -1);
 }
 void ShootObject::ShootEffect() { PlaceEffect(shootEffect, thisT.position(), destroyShootEffect, destroyShootDuration); }
 void ShootObject::HitEffect(Vec3 pos) { PlaceEffect(hitEffect, pos, destroyHitEffect, destroyHitDuration); }
@@ -256,7 +256,7 @@ void ShootObject::DestroyEffect(Vec3 pos) { PlaceEffect(destroyEffect, pos, dest
 
 void ShootObject::ReturnToPool() {
   target = nullptr;
-  unitsvc::Unspawn(thisObj);
+  ObjectPoolManager::Unspawn(thisObj);
 }
 
 ORV_REGISTER_COMPONENT(ShootObject);

@@ -11,7 +11,8 @@
 #include "progression/perk_manager.h"
 #include "units/shoot_object.h"
 #include "units/unit_animation.h"
-#include "units/unit_services.h"
+#include "support/object_pool.h"
+#include "ui/text_overlay.h"
 
 namespace orvan {
 
@@ -122,7 +123,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
   if (destroyed || att.missed) return;
   shield -= att.damageShield;
   HP -= att.damageHP;
-  unitsvc::ShowText(GetTextOverlayPos(), F0(att.damage), kWhite, 1);
+  TextOverlay(GetTextOverlayPos(), F0(att.damage), kWhite, 1);
   PlayAnimHit();
   Orvan::OnUnitDamaged(this);
   currentHPStagger = GetHPStaggerDuration();
@@ -142,7 +143,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
 
 void Unit::DamageHP(float dmg) {
   HP -= dmg;
-  unitsvc::ShowText(GetTextOverlayPos(), F0(dmg), kWhite, 1);
+  TextOverlay(GetTextOverlayPos(), F0(dmg), kWhite, 1);
   Orvan::OnUnitDamaged(this);
   PlayAnimHit();
   currentHPStagger = HPStaggerDuration;
@@ -155,7 +156,7 @@ void Unit::ApplyDamage(float dmg) {
 }
 
 void Unit::RestoreHP(float value) {
-  unitsvc::ShowText(GetTextOverlayPos(), F0(value), kHealGreen, 1);
+  TextOverlay(GetTextOverlayPos(), F0(value), kHealGreen, 1);
   HP = std::clamp(HP + value, 0.0f, GetFullHP());
 }
 
@@ -266,14 +267,14 @@ void Unit::ClearBuffStats() {
 void Unit::Destroyed(float delay) {
   destroyed = true;
   if (destroyedEffObj)
-    unitsvc::Spawn(destroyedEffObj, GetTargetT().position(), thisT.rotation(), autoDestroyEff ? destroyEffDuration : -1);
+    ObjectPoolManager::Spawn(destroyedEffObj, GetTargetT().position(), thisT.rotation(), autoDestroyEff ? destroyEffDuration : -1);
   if (supportRoutineRunning) UnbuffAll();
   StartRoutine(RemovalRoutine(delay));
 }
 
 Routine Unit::RemovalRoutine(float delay) {
   co_await Seconds(delay);
-  unitsvc::Unspawn(thisObj);
+  ObjectPoolManager::Unspawn(thisObj);
 }
 
 // ---------------------------------------------------------------- effective values

@@ -3,12 +3,36 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/game_control.h"
 #include "core/orvan.h"
+#include "platform/colliders.h"
+#include "support/object_pool.h"
 #include "units/shoot_object.h"
 #include "units/unit.h"
-#include "units/unit_services.h"
 
 namespace orvan {
+
+namespace {
+std::vector<RaycastHit> scratchHits;
+
+// Whether a tower other than `self` and `target` stands on the straight line between them.
+bool TowerOnLine(const Unit& self, const Unit& target) {
+  Vec3 from = self.gameObject().position();
+  Vec3 to = target.gameObject().position();
+  Vec3 d = to - from;
+  float len = d.Magnitude();
+  if (len <= 0) return false;
+  Physics::RaycastAll(from, d, scratchHits, len, LayerSet::Of(Orvan::GetLayerTower()));
+  SceneObject a = self.gameObject(), b = target.gameObject();
+  for (const RaycastHit& h : scratchHits) {
+    SceneObject o = h.gameObject();
+    // The shooter's and the target's own colliders do not hide the target.
+    if (o.IsChildOf(a) || o.IsChildOf(b)) continue;
+    return true;
+  }
+  return false;
+}
+}  // namespace
 
 namespace {
 const orvan::Buff kNoBuff{};
@@ -74,7 +98,7 @@ void Unit::ScanForTarget() {
     target = nullptr;
     return;
   }
-  if (unitsvc::TowerOnLine(*this, *held)) {
+  if (TowerOnLine(*this, *held)) {
     target = nullptr;
     return;
   }
@@ -125,7 +149,7 @@ Routine Unit::ScanForTargetRoutine() {
   while (true) {
     ScanForTarget();
     co_await Seconds(0.1f);
-    if (unitsvc::ResetTargetAfterShoot() && turretOnCooldown) co_await Until([this] { return !turretOnCooldown; });
+    if (GameControl::ResetTargetAfterShoot() && turretOnCooldown) co_await Until([this] { return !turretOnCooldown; });
   }
 }
 
@@ -180,7 +204,7 @@ Routine Unit::TurretRoutine() {
     shootPoints.push_back(thisObj);
   }
   for (const UnitStat& s : stats)
-    if (ShootObject* so = s.shootObject.get()) unitsvc::Prepare(so->gameObject(), 3);
+    if (ShootObject* so = s.shootObject.get()) ObjectPoolManager::New(so->gameObject(), 3);
   co_await NextFrame();
 
   while (true) {
@@ -199,7 +223,7 @@ Routine Unit::TurretRoutine() {
       SceneObject sp = shootPoints[i];
       ShootObject* tmpl = GetShootObject();
       if (tmpl && sp) {
-        SceneObject shot = unitsvc::Spawn(tmpl->gameObject(), sp.position(), sp.rotation());
+        SceneObject shot = ObjectPoolManager::Spawn(tmpl->gameObject(), sp.position(), sp.rotation());
         if (ShootObject* so = shot.GetComponent<ShootObject>()) so->Shoot(attInstance, sp);
       }
       if (delayBetweenShootPoint > 0) co_await Seconds(delayBetweenShootPoint);
@@ -209,7 +233,7 @@ Routine Unit::TurretRoutine() {
     if (wait > 0) co_await Seconds(wait);
     else co_await NextFrame();
 
-    if (unitsvc::ResetTargetAfterShoot()) target = nullptr;
+    if (GameControl::ResetTargetAfterShoot()) target = nullptr;
     turretOnCooldown = false;
   }
 }
@@ -222,7 +246,7 @@ Routine Unit::SupportRoutine() {
   co_await Seconds(0.1f);
   while (true) {
     if (!destroyed) {
-      unitsvc::OverlapUnits(thisT.position(), GetRange(), maskTarget, scratchUnits_);
+      Orvan::OverlapUnits(thisT.position(), GetRange(), maskTarget, scratchUnits_);
       for (size_t i = 0; i < buffedUnit.size();) {
         Unit* u = buffedUnit[i].get();
         bool gone = !u || u->IsDestroyed();
@@ -268,7 +292,7 @@ void Unit::UnbuffAll() {
 void Unit::SpawnEffectObject() {
   const UnitStat& s = CurrentStat();
   if (!s.effectObject) return;
-  unitsvc::Spawn(s.effectObject, thisT.position(), thisT.rotation(), s.autoDestroyEffect ? s.effectDuration : -1);
+  ObjectPoolManager::Spawn(s.effectObject, thisT.position(), thisT.rotation(), s.autoDestroyEffect ? s.effectDuration : -1);
 }
 
 // ---------------------------------------------------------------- ability buffs

@@ -11,7 +11,7 @@
 #include "tests/common/level.h"
 #include "units/damage_table.h"
 #include "units/unit.h"
-#include "units/unit_services.h"
+#include "ui/text_overlay.h"
 
 namespace orvtest {
 
@@ -34,10 +34,8 @@ struct TextLog {
     plat::Color color;
   };
   std::vector<Entry> entries;
-  TextLog() {
-    unitsvc::SetTextSink([this](plat::Vec3 p, const std::string& t, plat::Color c, float) { entries.push_back({p, t, c}); });
-  }
-  ~TextLog() { unitsvc::SetTextSink(nullptr); }
+  plat::Subscription sub = orvan::TextOverlay::onTextOverlayE.Subscribe(
+      [this](const orvan::TextOverlay& t) { entries.push_back({t.pos, t.msg, t.color}); });
 };
 
 class UnitTest : public LevelTest {
