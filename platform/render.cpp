@@ -1,5 +1,9 @@
 #include "platform/render.h"
 
+#include <cmath>
+#include <limits>
+
+#include "platform/backend.h"
 #include "platform/engine.h"
 
 namespace plat {
@@ -8,19 +12,52 @@ ORV_REGISTER_COMPONENT(MeshRenderer);
 ORV_REGISTER_COMPONENT(LineRenderer);
 ORV_REGISTER_COMPONENT(ParticleEmitter);
 
-void MeshRenderer::DescribeFields(FieldVisitor& v) {
-  ORV_FIELD(visible);
+void Material::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(color);
+  ORV_FIELD(texture);
   ORV_FIELD(textureOffset);
   ORV_FIELD(textureScale);
 }
+
+bool IsBuiltInMesh(std::string_view name) {
+  for (const char* m : kBuiltInMeshes)
+    if (name == m) return true;
+  return false;
+}
+
+void MeshRenderer::DescribeFields(FieldVisitor& v) {
+  ORV_FIELD(visible);
+  ORV_FIELD(mesh);
+  ORV_FIELD(material);
+}
+void MeshRenderer::OnEnable() { Presentation::MeshList().Add(this, listed_); }
+void MeshRenderer::OnDisable() { Presentation::MeshList().Remove(listed_); }
 
 void LineRenderer::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(visible);
   ORV_FIELD(useWorldSpace);
   ORV_FIELD(positions);
+  // "width" only sets both ends (it reads back as nothing); it comes first, so that a
+  // startWidth or endWidth given beside it wins for its end.
+  float width = std::numeric_limits<float>::quiet_NaN();
   ORV_FIELD(width);
+  if (!std::isnan(width)) SetWidth(width);
+  ORV_FIELD(startWidth);
+  ORV_FIELD(endWidth);
   ORV_FIELD(color);
+}
+void LineRenderer::OnEnable() { Presentation::LineList().Add(this, listed_); }
+void LineRenderer::OnDisable() { Presentation::LineList().Remove(listed_); }
+
+void LineRenderer::GetWorldPositions(std::vector<Vec3>& out) const {
+  out.clear();
+  if (useWorldSpace) {
+    out.assign(positions.begin(), positions.end());
+    return;
+  }
+  SceneObject o = gameObject();
+  out.reserve(positions.size());
+  for (Vec3 p : positions) out.push_back(o.TransformPoint(p));
 }
 
 void LineRenderer::SetPosition(int index, Vec3 p) {
@@ -36,12 +73,16 @@ void ParticleEmitter::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(startLifetime);
   ORV_FIELD(maxParticles);
   ORV_FIELD(startColor);
+  ORV_FIELD(texture);
 }
 
 void ParticleEmitter::Awake() {
   if (playOnAwake) isPlaying = true;
   if (maxParticles > 0) particles.reserve(static_cast<size_t>(maxParticles));
 }
+
+void ParticleEmitter::OnEnable() { Presentation::ParticleList().Add(this, listed_); }
+void ParticleEmitter::OnDisable() { Presentation::ParticleList().Remove(listed_); }
 
 void ParticleEmitter::Update() {
   if (!isPlaying || emissionRate <= 0) return;
@@ -82,6 +123,13 @@ int ParticleEmitter::AliveCount() const {
   for (const Particle& p : particles)
     if (now - p.bornAt <= startLifetime) ++n;
   return n;
+}
+
+void ParticleEmitter::GetAliveParticles(std::vector<Particle>& out) const {
+  out.clear();
+  float now = Time::time();
+  for (const Particle& p : particles)
+    if (now - p.bornAt <= startLifetime) out.push_back(p);
 }
 
 }  // namespace plat

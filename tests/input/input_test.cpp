@@ -10,8 +10,10 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "backends/headless/input_script.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/screen.h"
 
 using namespace plat;
 using nlohmann::json;
@@ -350,8 +352,6 @@ TEST(Pointer, OverInterfaceFlagsPerPointerAndCursorVisibility) {
   EXPECT_TRUE(Input::cursorVisible());
   Input::SetCursorVisible(false);
   EXPECT_FALSE(s.cursorVisible());
-  EXPECT_EQ(Input::screenWidth(), 1280);
-  EXPECT_EQ(Input::screenHeight(), 720);
   Input::SetState(nullptr);
   EXPECT_NE(&Input::State(), &s);
 }
@@ -361,8 +361,10 @@ TEST(Screen, WindowPixelsMapToTheBottomLeftVirtualScreen) {
   EXPECT_EQ(s.WindowToScreen({0, 0}, {1920, 1080}), Vec2(0, 720));  // window top-left
   EXPECT_EQ(s.WindowToScreen({1920, 1080}, {1920, 1080}), Vec2(1280, 0));
   EXPECT_EQ(s.WindowToScreen({960, 270}, {1920, 1080}), Vec2(640, 540));
-  s.SetScreenSize(800, 600);
+  Screen::SetSize(800, 600);
   EXPECT_EQ(s.WindowToScreen({400, 150}, {800, 600}), Vec2(400, 450));
+  EXPECT_EQ(s.WindowToScreen({400, 150}, {1600, 1200}), Vec2(200, 525));
+  Screen::SetSize(1280, 720);
 }
 
 // Replays a script and writes what the game would see each frame.
