@@ -1,6 +1,8 @@
 #include "platform/render.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/backend.h"
@@ -111,7 +113,7 @@ void ParticleEmitter::Emit(Vec3 position, float startRotation) {
   float now = Time::time();
   // Drop particles that have died, then the oldest if the buffer is still full.
   size_t dead = 0;
-  while (dead < particles.size() && now - particles[dead].bornAt > startLifetime) ++dead;
+  while (dead < particles.size() && !Alive(particles[dead], now)) ++dead;
   if (dead == 0 && particles.size() >= static_cast<size_t>(maxParticles)) dead = 1;
   if (dead) particles.erase(particles.begin(), particles.begin() + static_cast<long>(dead));
   particles.push_back({position, startRotation, startSize, now});
@@ -119,17 +121,13 @@ void ParticleEmitter::Emit(Vec3 position, float startRotation) {
 
 int ParticleEmitter::AliveCount() const {
   float now = Time::time();
-  int n = 0;
-  for (const Particle& p : particles)
-    if (now - p.bornAt <= startLifetime) ++n;
-  return n;
+  return static_cast<int>(std::count_if(particles.begin(), particles.end(), [&](const Particle& p) { return Alive(p, now); }));
 }
 
 void ParticleEmitter::GetAliveParticles(std::vector<Particle>& out) const {
   out.clear();
   float now = Time::time();
-  for (const Particle& p : particles)
-    if (now - p.bornAt <= startLifetime) out.push_back(p);
+  std::copy_if(particles.begin(), particles.end(), std::back_inserter(out), [&](const Particle& p) { return Alive(p, now); });
 }
 
 }  // namespace plat

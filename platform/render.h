@@ -109,10 +109,11 @@ class ParticleEmitter : public Component {
   void Emit(Vec3 position, float startRotation);
   // Particles still alive at the current game time.
   int AliveCount() const;
-  // Those particles, oldest first. Clears `out`.
+  // Those particles, oldest first, positions in world space. Clears `out`.
   void GetAliveParticles(std::vector<Particle>& out) const;
 
  private:
+  bool Alive(const Particle& p, float now) const { return now - p.bornAt <= startLifetime; }
   float rateCarry_ = 0;
   LiveListSlot listed_;
 };

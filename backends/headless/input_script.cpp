@@ -336,33 +336,24 @@ std::optional<InputScript> InputScript::FromJson(const json& j, std::string_view
       } else if (type == "scroll") {
         r.Allow({"delta"});
         b.Scroll(r.Number("delta"));
-      } else if (type == "tap") {
-        r.Allow({"finger", "pos"});
-        int f = finger();
+      } else if (type == "tap" || type == "click") {
+        const bool mouse = type == "click";
+        r.Allow({mouse ? "button" : "finger", "pos"});
+        int who = mouse ? button() : finger();
         Vec2 p = r.Point("pos");
-        if (fits(1)) b.Tap(p, f);
-      } else if (type == "drag") {
-        r.Allow({"finger", "from", "to", "frames"});
-        int f = finger();
+        if (fits(1)) mouse ? b.Click(p, who) : b.Tap(p, who);
+      } else if (type == "drag" || type == "mouseDrag") {
+        const bool mouse = type == "mouseDrag";
+        r.Allow({mouse ? "button" : "finger", "from", "to", "frames"});
+        int who = mouse ? button() : finger();
         Vec2 from = r.Point("from"), to = r.Point("to");
         int n = frames();
-        if (fits(int64_t{n} + 1)) b.Drag(from, to, n, f);
-      } else if (type == "mouseDrag") {
-        r.Allow({"button", "from", "to", "frames"});
-        int btn = button();
-        Vec2 from = r.Point("from"), to = r.Point("to");
-        int n = frames();
-        if (fits(int64_t{n} + 1)) b.MouseDrag(from, to, n, btn);
+        if (fits(int64_t{n} + 1)) mouse ? b.MouseDrag(from, to, n, who) : b.Drag(from, to, n, who);
       } else if (type == "press") {
         r.Allow({"key", "frames"});
         Key k = r.KeyField("key");
         int n = r.Int("frames", 1, 1, 100000);
         if (fits(n)) b.Press(k, n);
-      } else if (type == "click") {
-        r.Allow({"button", "pos"});
-        int btn = button();
-        Vec2 p = r.Point("pos");
-        if (fits(1)) b.Click(p, btn);
       }
       for (auto& p : problems) report(fmt::format("{}: events[{}]: {}", source, i, p));
       if (problems.empty())
