@@ -142,24 +142,16 @@ std::vector<Unit*> Orvan::GetUnitInRange(Vec3 pos, float range, float minRange, 
 
 namespace orvan {
 
-namespace {
-const Touch* FindTouchById(int pointerID) {
-  for (int i = 0; i < Input::touchCount(); ++i)
-    if (Input::GetTouch(i).fingerId == pointerID) return &Input::GetTouch(i);
-  return nullptr;
-}
-}  // namespace
-
 Vec3 Orvan::GetTouchPosition(int pointerID) {
-  const Touch* t = FindTouchById(pointerID);
+  const Touch* t = Input::FindTouch(pointerID);
   return t ? Vec3{t->position.x, t->position.y, 0} : Vec3{0, -50, 0};
 }
 bool Orvan::IsTouchStarting(int pointerID) {
-  const Touch* t = FindTouchById(pointerID);
+  const Touch* t = Input::FindTouch(pointerID);
   return t && t->phase == TouchPhase::Began;
 }
 bool Orvan::IsTouchEnding(int pointerID) {
-  const Touch* t = FindTouchById(pointerID);
+  const Touch* t = Input::FindTouch(pointerID);
   return t && t->phase == TouchPhase::Ended;
 }
 

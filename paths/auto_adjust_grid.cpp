@@ -9,7 +9,7 @@ void AutoAdjustGrid::Start() {
   if (gridSize <= 0) return;
   if (MeshRenderer* r = GetComponent<MeshRenderer>()) {
     Vec3 s = gameObject().lossyScale();
-    r->textureScale = Vec2(s.x / gridSize, s.z / gridSize);
+    r->material.textureScale = Vec2(s.x / gridSize, s.z / gridSize);
   }
 }
 

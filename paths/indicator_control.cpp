@@ -17,7 +17,7 @@ namespace {
 });
 
 void SetColour(SceneObject obj, Color c) {
-  if (MeshRenderer* r = obj.GetComponent<MeshRenderer>()) r->color = c;
+  if (MeshRenderer* r = obj.GetComponent<MeshRenderer>()) r->material.color = c;
 }
 }  // namespace
 

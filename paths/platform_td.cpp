@@ -54,8 +54,8 @@ void PlatformTD::Format(float gridSize, bool autoAdjustTextureToGrid) {
   if (autoAdjustTextureToGrid) {
     if (MeshRenderer* r = obj.GetComponent<MeshRenderer>()) {
       Vec3 ws = obj.lossyScale();
-      r->textureOffset = Vec2(0.5f, 0.5f);
-      r->textureScale = Vec2(ws.x / gridSize, ws.z / gridSize);
+      r->material.textureOffset = Vec2(0.5f, 0.5f);
+      r->material.textureScale = Vec2(ws.x / gridSize, ws.z / gridSize);
     }
   }
 }

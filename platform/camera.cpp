@@ -1,15 +1,18 @@
 #include "platform/camera.h"
 
-#include <vector>
-
-#include "platform/input.h"
+#include "platform/backend.h"
 
 namespace plat {
 
 ORV_REGISTER_COMPONENT(Camera);
 
-int Screen::width() { return Input::screenWidth(); }
-int Screen::height() { return Input::screenHeight(); }
+namespace {
+size_t IndexOn(const ObjectNode* n, const Component* c) {
+  for (size_t i = 0; i < n->components.size(); ++i)
+    if (n->components[i].get() == c) return i;
+  return n->components.size();
+}
+}  // namespace
 
 void Camera::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(fieldOfView);
@@ -19,12 +22,22 @@ void Camera::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(orthographicSize);
 }
 
+void Camera::OnEnable() { Presentation::CameraList().Add(this, listed_); }
+void Camera::OnDisable() { Presentation::CameraList().Remove(listed_); }
+
 Camera* Camera::main() {
-  std::vector<Component*> cams;
-  FindComponents(TypeOf<Camera>(), cams, false);
-  for (Component* c : cams)
-    if (c->enabled() && c->gameObject().tag() == "MainCamera") return static_cast<Camera*>(c);
-  return nullptr;
+  Camera* best = nullptr;
+  uint32_t bestIndex = 0;
+  for (Camera* c : Presentation::cameras()) {
+    ObjectNode* n = c->node();
+    if (!c->isActiveAndEnabled() || n->tag != "MainCamera") continue;
+    // Object order, as a walk over the scene would meet them.
+    if (!best || n->id.index < bestIndex || (best->node() == n && IndexOn(n, c) < IndexOn(n, best))) {
+      best = c;
+      bestIndex = n->id.index;
+    }
+  }
+  return best;
 }
 
 float Camera::aspect() const {

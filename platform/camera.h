@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/fields.h"
+#include "platform/live_list.h"
 #include "platform/scene_object.h"
+#include "platform/screen.h"
 
 namespace plat {
 
@@ -12,12 +14,6 @@ struct Ray {
   Vec3 origin;
   Vec3 direction;  // normalised
   Vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
-class Screen {
- public:
-  static int width();
-  static int height();
 };
 
 class Camera : public Component {
@@ -32,14 +28,22 @@ class Camera : public Component {
   float blurSize = 0;
 
   void DescribeFields(FieldVisitor& v) override;
+  void OnEnable() override;
+  void OnDisable() override;
+  // Listed before its hierarchy's creation steps run, so that they can already find it.
+  bool EnablesEarly() const override { return true; }
 
-  // The first active camera whose object is tagged "MainCamera".
+  // The active camera whose object is tagged "MainCamera" (the first in object order when
+  // there are several); null when none. Valid until the camera is deactivated.
   static Camera* main();
   // (x, y) in screen pixels, z the distance in front of the camera along its forward axis.
   Vec3 WorldToScreenPoint(Vec3 world) const;
   Vec3 ScreenToWorldPoint(Vec3 screen) const;  // z: distance in front of the camera
   Ray ScreenPointToRay(Vec3 screen) const;
   float aspect() const;
+
+ private:
+  LiveListSlot listed_;
 };
 
 }  // namespace plat

@@ -29,6 +29,9 @@ class Collider : public Component {
   void SetTrigger(bool trigger);
 
  protected:
+  Collider() = default;
+  // A copy (Instantiate of a live object) registers a shape of its own when it activates.
+  Collider(const Collider& o) : Component(o), isTrigger(o.isTrigger), center(o.center) {}
   virtual ColliderId Register() = 0;
   ColliderId id_;
 };

@@ -1,10 +1,10 @@
 // Player input as plain data: touches, mouse, keys, named axes and the pointer-over-interface
 // flags. A backend feeds an InputState once per frame (BeginFrame, then the frame's events); the
-// game reads it through the class-wide Input calls. InputScript replays input by frame number
-// for the headless backend, built in code or loaded from JSON.
+// game reads it through the class-wide Input calls. (Scripted input for tests and the simulator
+// is the headless backend's: backends/headless/input_script.h.)
 //
-// Screen positions are pixels with the origin at the bottom-left corner, y up, on a virtual
-// 1280x720 screen unless the backend sets another size.
+// Screen positions are pixels with the origin at the bottom-left corner, y up, on the screen the
+// backend reports (platform/screen.h; a virtual 1280x720 one unless the backend sets another).
 #pragma once
 
 #include <array>
@@ -14,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/math.h"
 
@@ -65,14 +63,12 @@ class InputState {
   static constexpr float kAxisKeyRate = 3.0f;
 
   InputState();
-  // Everything released, no touches, no edges; settings (screen size, emulation) kept.
+  // Everything released, no touches, no edges; settings (emulation, sensitivity) kept.
   void Reset();
 
   // Settings.
-  void SetScreenSize(int width, int height);
-  int screenWidth() const { return screenW_; }
-  int screenHeight() const { return screenH_; }
-  // A window pixel (top-left origin, y down, window of the given size) on the virtual screen.
+  // A window pixel (top-left origin, y down, window of the given size) on the screen (Screen::width()
+  // by Screen::height(), bottom-left origin).
   Vec2 WindowToScreen(Vec2 windowPixel, Vec2 windowSize) const;
   // While on (default), the first finger down also acts as the left mouse button at its position,
   // so a one-finger tap reads as a click.
@@ -109,6 +105,7 @@ class InputState {
   int touchCount() const { return touchCount_; }
   // The i-th current touch, in the order they began; an empty touch (finger id -1) outside range.
   const Touch& GetTouch(int i) const;
+  // The current touch of this finger, or null. Valid until the next event or BeginFrame.
   const Touch* FindTouch(int fingerId) const;
   Vec3 mousePosition() const { return {mousePos_.x, mousePos_.y, 0}; }
   bool GetMouseButton(int button) const;
@@ -146,8 +143,8 @@ class InputState {
   const AxisSlot* FindAxis(std::string_view name) const;
   float KeyAxisRaw(int which) const;  // 0 Horizontal, 1 Vertical
   float Smooth(float from, float target) const;
+  void ClearEdges();
 
-  int screenW_ = 1280, screenH_ = 720;
   bool touchEmulatesMouse_ = true;
   float mouseSensitivity_ = 0.1f;
   bool cursorVisible_ = true;
@@ -183,6 +180,7 @@ class Input {
 
   static int touchCount() { return State().touchCount(); }
   static const Touch& GetTouch(int i) { return State().GetTouch(i); }
+  static const Touch* FindTouch(int fingerId) { return State().FindTouch(fingerId); }
   static Vec3 mousePosition() { return State().mousePosition(); }
   static bool GetMouseButton(int b) { return State().GetMouseButton(b); }
   static bool GetMouseButtonDown(int b) { return State().GetMouseButtonDown(b); }
@@ -197,92 +195,6 @@ class Input {
   static void SetPointerOverUI(int pointerId, bool over) { State().SetPointerOverUI(pointerId, over); }
   static bool cursorVisible() { return State().cursorVisible(); }
   static void SetCursorVisible(bool visible) { State().SetCursorVisible(visible); }
-  static int screenWidth() { return State().screenWidth(); }
-  static int screenHeight() { return State().screenHeight(); }
-};
-
-// One fed event, as a script stores it.
-struct InputEvent {
-  enum class Type : uint8_t { TouchDown, TouchMove, TouchUp, TouchCancel, MouseMove, MouseMotion, MouseButton, Key, Axis, Scroll };
-  Type type = Type::MouseMove;
-  int id = 0;        // finger id (touches) or button (MouseButton)
-  Vec2 pos;          // position, or travel for MouseMotion
-  Key key = Key::None;
-  bool down = false;  // MouseButton, Key
-  float value = 0;    // Axis value, Scroll notches
-  std::string axis;   // Axis name
-
-  void ApplyTo(InputState& state) const;
-};
-
-// Input by frame number. The headless backend calls ApplyFrame(n) right after BeginFrame of
-// frame n; events of one frame are applied in the order they were added.
-class InputScript {
- public:
-  struct Entry {
-    int frame;
-    InputEvent event;
-  };
-
-  // Adds events starting at one frame: script.At(10).Tap({640, 360}).Then(5).Press(Key::Escape).
-  class Builder {
-   public:
-    Builder(InputScript& script, int frame) : script_(script), frame_(frame) {}
-    // Frames begun so far minus one: 0 during the first frame, -1 before it. Scripts count the same way.
-  int frame() const { return frame_; }
-    Builder& Then(int frames) { frame_ += frames; return *this; }  // later frames from here on
-    // Finger down now, up at the next frame.
-    Builder& Tap(Vec2 pos, int finger = 0);
-    // Finger down at `from` now; moves a step along the line on each of the next `frames`
-    // frames, reaching `to` on the last; lifted the frame after.
-    Builder& Drag(Vec2 from, Vec2 to, int frames, int finger = 0);
-    // Key down now, up `frames` frames later.
-    Builder& Press(Key key, int frames = 1);
-    // Mouse moved to pos and the button pressed now, released at the next frame.
-    Builder& Click(Vec2 pos, int button = 0);
-    // As Drag, with the mouse and a held button.
-    Builder& MouseDrag(Vec2 from, Vec2 to, int frames, int button = 0);
-    Builder& TouchDown(Vec2 pos, int finger = 0);
-    Builder& TouchMove(Vec2 pos, int finger = 0);
-    Builder& TouchUp(Vec2 pos, int finger = 0);
-    Builder& TouchCancel(int finger = 0);
-    Builder& MouseMove(Vec2 pos);
-    Builder& MouseMotion(Vec2 delta);
-    Builder& MouseButton(int button, bool down);
-    Builder& KeyDown(Key key);
-    Builder& KeyUp(Key key);
-    Builder& Axis(std::string_view name, float value);
-    Builder& Scroll(float notches);
-
-   private:
-    Builder& Add(int frame, InputEvent e);
-    InputScript& script_;
-    int frame_;
-  };
-
-  Builder At(int frame) { return Builder(*this, frame); }
-  void Add(int frame, InputEvent e);
-  // Applies the events of `frame` (none: nothing happens). Allocates nothing.
-  void ApplyFrame(int frame, InputState& state) const;
-  const std::vector<Entry>& Entries() const { return entries_; }  // sorted by frame
-  bool empty() const { return entries_.empty(); }
-  int LastFrame() const { return entries_.empty() ? -1 : entries_.back().frame; }
-
-  // JSON: {"events": [{"frame": 3, "type": "tap", "pos": [640, 360]}, ...]} or the bare list.
-  // Types: touchDown touchMove touchUp touchCancel (finger, pos), mouseMove (pos), mouseMotion
-  // (delta [x, y]), mouseButton (button, down), key (key, down), axis (name, value), scroll
-  // (delta), and the helpers tap (pos, finger), drag and mouseDrag (from, to, frames, finger or
-  // button), press (key, frames), click (pos, button). Keys by name ("Escape") or code (27).
-  // ToJson writes the plain events, one per entry.
-  nlohmann::json ToJson() const;
-  // Every problem is reported as "<source>: events[i]: problem"; any problem means no script.
-  // Without `errors` the problems go to the log as errors.
-  static std::optional<InputScript> FromJson(const nlohmann::json& j, std::string_view source,
-                                             std::vector<std::string>* errors = nullptr);
-  static std::optional<InputScript> Load(const std::string& file, std::vector<std::string>* errors = nullptr);
-
- private:
-  std::vector<Entry> entries_;
 };
 
 }  // namespace plat

@@ -29,6 +29,13 @@ struct Vec2 {
   float Magnitude() const { return std::sqrt(x * x + y * y); }
 };
 
+// An axis-aligned rectangle: corner (x, y) (the bottom-left one on screen) and size.
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  constexpr bool operator==(const Rect&) const = default;
+  constexpr bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+};
+
 struct Vec3 {
   float x = 0, y = 0, z = 0;
   constexpr Vec3() = default;

@@ -35,6 +35,7 @@ struct LayerSet {
 };
 
 enum class ShapeKind : uint8_t { Sphere, Box, HeightField };
+class DebugDraw;
 
 // Handle to a collider. A removed collider's handle stays invalid even when its slot is reused.
 struct ColliderId {
@@ -146,6 +147,10 @@ class PhysicsWorld {
   // the previous Step and appends Exit events, then Enter events, each in ascending (a, b)
   // index order. A removed or disabled collider's contacts end at the next Step.
   void Step(std::vector<TriggerEvent>& events);
+
+  // Hands every collider on `layers` (disabled ones too) and the broadphase grid to `draw`, in
+  // a fixed order; changes nothing (platform/physics_draw.h).
+  void Draw(DebugDraw& draw, LayerSet layers = LayerSet::All()) const;
 
   size_t Count() const { return count_; }
 

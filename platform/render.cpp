@@ -1,5 +1,11 @@
 #include "platform/render.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "platform/backend.h"
 #include "platform/engine.h"
 
 namespace plat {
@@ -8,19 +14,52 @@ ORV_REGISTER_COMPONENT(MeshRenderer);
 ORV_REGISTER_COMPONENT(LineRenderer);
 ORV_REGISTER_COMPONENT(ParticleEmitter);
 
-void MeshRenderer::DescribeFields(FieldVisitor& v) {
-  ORV_FIELD(visible);
+void Material::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(color);
+  ORV_FIELD(texture);
   ORV_FIELD(textureOffset);
   ORV_FIELD(textureScale);
 }
+
+bool IsBuiltInMesh(std::string_view name) {
+  for (const char* m : kBuiltInMeshes)
+    if (name == m) return true;
+  return false;
+}
+
+void MeshRenderer::DescribeFields(FieldVisitor& v) {
+  ORV_FIELD(visible);
+  ORV_FIELD(mesh);
+  ORV_FIELD(material);
+}
+void MeshRenderer::OnEnable() { Presentation::MeshList().Add(this, listed_); }
+void MeshRenderer::OnDisable() { Presentation::MeshList().Remove(listed_); }
 
 void LineRenderer::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(visible);
   ORV_FIELD(useWorldSpace);
   ORV_FIELD(positions);
+  // "width" only sets both ends (it reads back as nothing); it comes first, so that a
+  // startWidth or endWidth given beside it wins for its end.
+  float width = std::numeric_limits<float>::quiet_NaN();
   ORV_FIELD(width);
+  if (!std::isnan(width)) SetWidth(width);
+  ORV_FIELD(startWidth);
+  ORV_FIELD(endWidth);
   ORV_FIELD(color);
+}
+void LineRenderer::OnEnable() { Presentation::LineList().Add(this, listed_); }
+void LineRenderer::OnDisable() { Presentation::LineList().Remove(listed_); }
+
+void LineRenderer::GetWorldPositions(std::vector<Vec3>& out) const {
+  out.clear();
+  if (useWorldSpace) {
+    out.assign(positions.begin(), positions.end());
+    return;
+  }
+  SceneObject o = gameObject();
+  out.reserve(positions.size());
+  for (Vec3 p : positions) out.push_back(o.TransformPoint(p));
 }
 
 void LineRenderer::SetPosition(int index, Vec3 p) {
@@ -36,12 +75,16 @@ void ParticleEmitter::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(startLifetime);
   ORV_FIELD(maxParticles);
   ORV_FIELD(startColor);
+  ORV_FIELD(texture);
 }
 
 void ParticleEmitter::Awake() {
   if (playOnAwake) isPlaying = true;
   if (maxParticles > 0) particles.reserve(static_cast<size_t>(maxParticles));
 }
+
+void ParticleEmitter::OnEnable() { Presentation::ParticleList().Add(this, listed_); }
+void ParticleEmitter::OnDisable() { Presentation::ParticleList().Remove(listed_); }
 
 void ParticleEmitter::Update() {
   if (!isPlaying || emissionRate <= 0) return;
@@ -70,7 +113,7 @@ void ParticleEmitter::Emit(Vec3 position, float startRotation) {
   float now = Time::time();
   // Drop particles that have died, then the oldest if the buffer is still full.
   size_t dead = 0;
-  while (dead < particles.size() && now - particles[dead].bornAt > startLifetime) ++dead;
+  while (dead < particles.size() && !Alive(particles[dead], now)) ++dead;
   if (dead == 0 && particles.size() >= static_cast<size_t>(maxParticles)) dead = 1;
   if (dead) particles.erase(particles.begin(), particles.begin() + static_cast<long>(dead));
   particles.push_back({position, startRotation, startSize, now});
@@ -78,10 +121,13 @@ void ParticleEmitter::Emit(Vec3 position, float startRotation) {
 
 int ParticleEmitter::AliveCount() const {
   float now = Time::time();
-  int n = 0;
-  for (const Particle& p : particles)
-    if (now - p.bornAt <= startLifetime) ++n;
-  return n;
+  return static_cast<int>(std::count_if(particles.begin(), particles.end(), [&](const Particle& p) { return Alive(p, now); }));
+}
+
+void ParticleEmitter::GetAliveParticles(std::vector<Particle>& out) const {
+  out.clear();
+  float now = Time::time();
+  std::copy_if(particles.begin(), particles.end(), std::back_inserter(out), [&](const Particle& p) { return Alive(p, now); });
 }
 
 }  // namespace plat

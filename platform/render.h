@@ -1,39 +1,74 @@
-// Render data: what a backend draws. The components only hold the data (colour, texture
-// offset, line points, emitted particles); the headless backend keeps it so tests can read
-// what a player would see.
+// Render data: what a backend draws. The components only hold the data (mesh and material,
+// line points and widths, emitted particles) and list themselves for the backend while active
+// (platform/backend.h); the headless backend records it so tests can read what a player would see.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fields.h"
+#include "platform/live_list.h"
 #include "platform/math.h"
 #include "platform/scene_object.h"
 
 namespace plat {
 
-// The object's mesh with its material's main colour and texture placement.
+// How a surface looks: a colour that tints the texture (or is the surface, without one) and
+// where the texture sits on the mesh's texture coordinates (uv * textureScale + textureOffset).
+struct Material {
+  Color color;
+  std::string texture;  // texture asset path; empty: the plain colour
+  Vec2 textureOffset;
+  Vec2 textureScale{1, 1};
+  void DescribeFields(FieldVisitor& v);
+  bool operator==(const Material&) const = default;
+};
+
+// The built-in meshes a renderer generates; any other mesh name is a mesh asset path. Each fits
+// the unit box around the object's origin: "cube" (edge 1), "sphere" (diameter 1), "cylinder"
+// (diameter 1, height 1 along y), "quad" (1 x 1 in the x/z plane, facing up +y, texture u along
+// x and v along z).
+inline constexpr const char* kBuiltInMeshes[] = {"cube", "sphere", "cylinder", "quad"};
+bool IsBuiltInMesh(std::string_view name);
+
+// The object's mesh drawn with a material, at the object's world transform.
 class MeshRenderer : public Component {
   ORV_COMPONENT(MeshRenderer, Component)
   bool visible = true;
-  Color color;
-  Vec2 textureOffset;
-  Vec2 textureScale{1, 1};
+  std::string mesh = "cube";
+  Material material;
   void DescribeFields(FieldVisitor& v) override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  LiveListSlot listed_;
 };
 
-// A polyline through `positions` (world space, or the object's local space).
+// A polyline through `positions` (world space, or the object's local space), its width
+// changing evenly from startWidth at the first point to endWidth at the last. In data,
+// "width" sets both ends.
 class LineRenderer : public Component {
   ORV_COMPONENT(LineRenderer, Component)
   bool visible = true;
   bool useWorldSpace = true;
   std::vector<Vec3> positions;
-  float width = 0.1f;
+  float startWidth = 0.1f, endWidth = 0.1f;
   Color color;
   void DescribeFields(FieldVisitor& v) override;
+  void OnEnable() override;
+  void OnDisable() override;
   void SetPosition(int index, Vec3 p);
   void SetPositions(const std::vector<Vec3>& points) { positions = points; }
   int positionCount() const { return static_cast<int>(positions.size()); }
+  void SetWidth(float w) { startWidth = endWidth = w; }
+  // The points in world space. Clears `out`.
+  void GetWorldPositions(std::vector<Vec3>& out) const;
+
+ private:
+  LiveListSlot listed_;
 };
 
 // Particles placed on demand or at a constant emission rate. The emitter keeps the particles
@@ -53,6 +88,7 @@ class ParticleEmitter : public Component {
   float startLifetime = 1;
   int maxParticles = 1000;
   Color startColor;
+  std::string texture;  // each particle's sprite (asset path); empty: a soft round dot
 
   bool isPlaying = false;
   int emitCount = 0;
@@ -60,6 +96,8 @@ class ParticleEmitter : public Component {
 
   void DescribeFields(FieldVisitor& v) override;
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
 
   void Play() { isPlaying = true; }
@@ -71,9 +109,13 @@ class ParticleEmitter : public Component {
   void Emit(Vec3 position, float startRotation);
   // Particles still alive at the current game time.
   int AliveCount() const;
+  // Those particles, oldest first, positions in world space. Clears `out`.
+  void GetAliveParticles(std::vector<Particle>& out) const;
 
  private:
+  bool Alive(const Particle& p, float now) const { return now - p.bornAt <= startLifetime; }
   float rateCarry_ = 0;
+  LiveListSlot listed_;
 };
 
 }  // namespace plat

@@ -1,13 +1,72 @@
 // Drives the engine layer without a window: a fixed frame length, the virtual 1280x720 screen,
-// scripted input applied at the start of each frame, no sound. Tests and `orvan sim` use it.
+// scripted input applied at the start of each frame, and no sound. After each frame it records
+// what a window would have been handed (platform/backend.h) and takes the sound commands, so
+// tests can assert on what a player would see and hear. Tests and `orvan sim` use it.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "backends/headless/input_script.h"
+#include "platform/backend.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 
 namespace plat {
+
+// One frame as a window receives it, by value: the screen, the main camera, the visible
+// meshes, lines and particles, the live sound sources and the sound commands of the frame.
+// Lists are in the order the backend lists hand them over.
+struct FrameRecord {
+  struct View {
+    bool present = false;  // a main camera exists
+    ObjId object;
+    Vec3 position;
+    Quat rotation;
+    float fieldOfView = 60, nearClipPlane = 0.3f, farClipPlane = 1000;
+    bool orthographic = false;
+    float orthographicSize = 5;
+  };
+  struct Mesh {
+    ObjId object;
+    std::string mesh;
+    Material material;
+    Vec3 position;  // world transform
+    Quat rotation;
+    Vec3 scale;
+  };
+  struct Line {
+    ObjId object;
+    std::vector<Vec3> points;  // world space
+    float startWidth = 0, endWidth = 0;
+    Color color;
+  };
+  struct Particles {
+    ObjId object;
+    std::string texture;
+    Color color;
+    float lifetime = 0;
+    std::vector<ParticleEmitter::Particle> alive;  // oldest first, world space
+  };
+  struct Source {
+    uint32_t soundId = 0;
+    ObjId object;
+    Vec3 position;
+    float volume = 1;
+    bool spatial = false;
+    bool playing = false;
+  };
+
+  long frame = -1;  // the backend's frame number: 0 for the first it ran
+  ScreenInfo screen;
+  View camera;
+  std::vector<Mesh> meshes;
+  std::vector<Line> lines;
+  std::vector<Particles> particles;
+  std::vector<Source> sources;
+  std::vector<SoundCommand> sounds;  // taken from the queue at the end of the frame, in order
+};
 
 class HeadlessBackend {
  public:
@@ -17,7 +76,7 @@ class HeadlessBackend {
   InputScript& script() { return script_; }
   void SetScript(InputScript s) { script_ = std::move(s); }
 
-  // One frame: input for this frame, then the engine's frame.
+  // One frame: input for this frame, the engine's frame, then the record of what it showed.
   void Frame();
   void Frames(int n);
   // Runs frames until `done()` is true or `maxFrames` have run; returns whether done.
@@ -25,11 +84,15 @@ class HeadlessBackend {
   float frameSeconds() const { return frameSeconds_; }
   void SetFrameSeconds(float s) { frameSeconds_ = s; }
   long framesRun() const { return frames_; }
+  // What the last frame run handed the window (frame -1 and empty before the first).
+  const FrameRecord& lastFrame() const { return record_; }
 
  private:
+  void Record();
   float frameSeconds_;
   InputScript script_;
   long frames_ = 0;
+  FrameRecord record_;
 };
 
 }  // namespace plat

@@ -10,8 +10,10 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "backends/headless/input_script.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/screen.h"
 
 using namespace plat;
 using nlohmann::json;
@@ -350,8 +352,6 @@ TEST(Pointer, OverInterfaceFlagsPerPointerAndCursorVisibility) {
   EXPECT_TRUE(Input::cursorVisible());
   Input::SetCursorVisible(false);
   EXPECT_FALSE(s.cursorVisible());
-  EXPECT_EQ(Input::screenWidth(), 1280);
-  EXPECT_EQ(Input::screenHeight(), 720);
   Input::SetState(nullptr);
   EXPECT_NE(&Input::State(), &s);
 }
@@ -361,8 +361,10 @@ TEST(Screen, WindowPixelsMapToTheBottomLeftVirtualScreen) {
   EXPECT_EQ(s.WindowToScreen({0, 0}, {1920, 1080}), Vec2(0, 720));  // window top-left
   EXPECT_EQ(s.WindowToScreen({1920, 1080}, {1920, 1080}), Vec2(1280, 0));
   EXPECT_EQ(s.WindowToScreen({960, 270}, {1920, 1080}), Vec2(640, 540));
-  s.SetScreenSize(800, 600);
+  Screen::SetSize(800, 600);
   EXPECT_EQ(s.WindowToScreen({400, 150}, {800, 600}), Vec2(400, 450));
+  EXPECT_EQ(s.WindowToScreen({400, 150}, {1600, 1200}), Vec2(200, 525));
+  Screen::SetSize(1280, 720);
 }
 
 // Replays a script and writes what the game would see each frame.
@@ -454,6 +456,16 @@ TEST(Script, BrokenScriptsNameTheFileTheEntryAndTheProblem) {
        {"f.json: events[0]: unknown field \"buton\"", "f.json: events[1]: \"button\" is 7, must be 0 to 4"}},
       {R"([{"frame": 0, "type": "drag", "from": [0, 0], "to": [1, 1], "frames": 0}, 5])",
        {"f.json: events[0]: \"frames\" is 0, must be 1 to 100000", "f.json: events[1]: must be an object, not 5"}},
+      // Helpers whose later events would fall past the last frame a script can hold.
+      {R"([{"frame": 2147483647, "type": "tap", "pos": [1, 2]}, {"frame": 2147483644, "type": "drag",
+           "from": [0, 0], "to": [1, 1], "frames": 3}, {"frame": 2147483600, "type": "press", "key": "Q",
+           "frames": 100000}])",
+       {"f.json: events[0]: \"frame\" is 2147483647: a tap lasts 1 more frame, past the last frame a script holds "
+        "(2147483647)",
+        "f.json: events[1]: \"frame\" is 2147483644: a drag lasts 4 more frames, past the last frame a script holds "
+        "(2147483647)",
+        "f.json: events[2]: \"frame\" is 2147483600: a press lasts 100000 more frames, past the last frame a script "
+        "holds (2147483647)"}},
       {R"({"event": []})", {"f.json: unknown field \"event\"", "f.json: missing \"events\""}},
       {R"({"events": 3})", {"f.json: events must be a list of events"}},
   };
@@ -481,6 +493,30 @@ TEST(Script, BrokenScriptsNameTheFileTheEntryAndTheProblem) {
   EXPECT_EQ(errors[0].rfind(file + ": not valid JSON: ", 0), 0u) << errors[0];
   EXPECT_NE(errors[0].find("line 1"), std::string::npos) << errors[0];
   std::filesystem::remove_all(tmpl);
+}
+
+TEST(Script, TheLastFramesTakeHelpersThatFitAndRefuseTheRest) {
+  constexpr int kLast = InputScript::kLastFrame;
+  std::vector<std::string> errors;
+  auto fits = InputScript::FromJson(json::parse(R"([{"frame": 2147483646, "type": "tap", "pos": [1, 2]},
+      {"frame": 2147483643, "type": "drag", "from": [0, 0], "to": [3, 3], "frames": 3}])"), "edge.json", &errors);
+  ASSERT_TRUE(fits) << (errors.empty() ? "" : errors[0]);
+  ASSERT_EQ(fits->Entries().size(), 7u);
+  EXPECT_EQ(fits->LastFrame(), kLast);
+  for (const auto& e : fits->Entries()) EXPECT_GE(e.frame, kLast - 4);
+
+  // In code, the events that would wrap round are refused and reported; the rest stay.
+  LogCapture log;
+  InputScript script;
+  script.At(kLast).Tap({5, 5}).Then(1).KeyDown(Key::A);
+  script.At(kLast - 1).Press(Key::B, 5);
+  EXPECT_EQ(log.Count("past the last frame a script holds"), 3);
+  ASSERT_EQ(script.Entries().size(), 2u);
+  EXPECT_EQ(script.Entries()[0].frame, kLast - 1);
+  EXPECT_EQ(script.Entries()[1].frame, kLast);
+  InputState s;
+  script.ApplyFrame(kLast, s);
+  EXPECT_EQ(s.touchCount(), 1);
 }
 
 TEST(Frame, SteadyStateMakesNoAllocations) {

@@ -101,7 +101,8 @@ TEST_F(PathTest, PathLineJoinsTheSectionsWithTwoPointLines) {
   EXPECT_EQ(lines[0]->positions, (std::vector<Vec3>{{10, 0, 0}, {10, 0, 5}}));
   EXPECT_EQ(lines[1]->positions, (std::vector<Vec3>{{0, 0, 0}, {10, 0, 0}}));
   EXPECT_EQ(lines[2]->positions, (std::vector<Vec3>{{10, 0, 5}, {12, 0, 10}}));
-  EXPECT_FLOAT_EQ(lines[0]->width, 0.2f);
+  EXPECT_FLOAT_EQ(lines[0]->startWidth, 0.2f);
+  EXPECT_FLOAT_EQ(lines[0]->endWidth, 0.2f);
 }
 
 TEST_F(PathTest, MissingLineTemplatesAreReportedNotFatal) {

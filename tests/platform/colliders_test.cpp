@@ -68,6 +68,15 @@ TEST_F(CollidersTest, CollidersFollowMovesLayersAndActivation) {
   EXPECT_EQ(Hits({10, 0, 0}, 1, LayerSet::All()), (std::vector<std::string>{"b"}));
 }
 
+TEST_F(CollidersTest, ACopyOfALiveObjectHasAColliderOfItsOwn) {
+  SceneObject a = Sphere("a", {0, 0, 0}, 0.5f, 3);
+  SceneObject b = Instantiate(a, {10, 0, 0}, Quat::Identity());
+  b.SetName("b");
+  EXPECT_EQ(Hits({10, 0, 0}, 1, LayerSet::All()), (std::vector<std::string>{"b"}));
+  Destroy(b);
+  EXPECT_EQ(Hits({0, 0, 0}, 1, LayerSet::All()), (std::vector<std::string>{"a"})) << "the original keeps its own";
+}
+
 TEST_F(CollidersTest, RaysFromTheMainCameraHitBoxesAndTerrain) {
   SceneObject cam = SceneObject::Create("cam");
   cam.SetTag("MainCamera");
