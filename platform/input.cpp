@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/core.h>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/screen.h"
 
@@ -383,5 +384,11 @@ InputState* g_active = nullptr;
 
 InputState& Input::State() { return g_active ? *g_active : BuiltInState(); }
 void Input::SetState(InputState* state) { g_active = state; }
+
+// A new run starts with nothing held or touched, reading the engine's own input state.
+ORV_ON_ENGINE_RESET("input", [] {
+  g_active = nullptr;
+  BuiltInState().Reset();
+});
 
 }  // namespace plat
