@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/orvan.h"
-#include "tests/paths_creeps/creep_fixture.h"
+#include "tests/common/creep_fixture.h"
 #include "waves/spawn_manager.h"
 
 using namespace orvan;

@@ -2,7 +2,7 @@
 // elsewhere and flying creeps do not; the path indicator follows the new route at once.
 #include <gtest/gtest.h>
 
-#include "../build/build_world.h"
+#include "tests/common/build_world.h"
 #include "paths/path_indicator.h"
 #include "paths/path_td.h"
 #include "paths/sub_path.h"

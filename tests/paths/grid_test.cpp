@@ -2,7 +2,7 @@
 // cell, obstacle cells, and the order and reach of each node's links.
 #include <gtest/gtest.h>
 
-#include "build_world.h"
+#include "tests/common/build_world.h"
 
 namespace orvtest {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "../build/build_world.h"
+#include "tests/common/build_world.h"
 #include "progression/perk_manager.h"
 
 namespace orvtest {

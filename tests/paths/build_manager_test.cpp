@@ -3,7 +3,7 @@
 // messages of both build modes, and a scripted drag of a sample tower.
 #include <gtest/gtest.h>
 
-#include "build_world.h"
+#include "tests/common/build_world.h"
 #include "progression/perk_manager.h"
 #include "units/unit_creep.h"
 

@@ -3,8 +3,8 @@
 // running while a timed search on the same grid is paused.
 #include <gtest/gtest.h>
 
-#include "../paths/oracle_search.h"
-#include "build_world.h"
+#include "tests/paths/oracle_search.h"
+#include "tests/common/build_world.h"
 
 namespace orvtest {
 namespace {

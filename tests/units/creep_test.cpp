@@ -7,7 +7,7 @@
 #include "core/orvan.h"
 #include "progression/ability_manager.h"
 #include "support/object_pool.h"
-#include "tests/paths_creeps/creep_fixture.h"
+#include "tests/common/creep_fixture.h"
 
 using namespace orvan;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/level.h"
+#include "tests/common/level.h"
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "core/resource_manager.h"
