@@ -204,10 +204,12 @@ void Unit::ResetSlow() {
 void Unit::ApplyDot(Dot dot) { StartRoutine(DotRoutine(dot)); }
 
 Routine Unit::DotRoutine(Dot dot) {
-  double ticks = std::floor(static_cast<double>(dot.duration) / static_cast<double>(dot.interval));
+  // The quotient is taken in the fields' own precision, as GetTotalDamage takes it: 3 / 0.3
+  // is 10 ticks in float, where a double division would give 9.999... and one tick too few.
+  const float ticks = std::floor(dot.duration / dot.interval);
   int count = 0;
   if (std::isnan(ticks) || ticks <= 0) count = 0;
-  else if (ticks >= static_cast<double>(INT_MAX)) count = INT_MAX;
+  else if (ticks >= static_cast<float>(INT_MAX)) count = INT_MAX;
   else count = static_cast<int>(ticks);
   for (int i = 0; i < count; ++i) {
     if (dot.interval > 0) co_await Seconds(dot.interval);

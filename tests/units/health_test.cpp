@@ -140,6 +140,26 @@ TEST_F(HealthTest, DotsTickAtEachIntervalSideBySideAndKill) {
   Orvan::onUnitDamagedE.Remove(this);
 }
 
+TEST_F(HealthTest, DotTicksAsOftenAsItsIntervalFitsInItsDurationInSinglePrecision) {
+  // The tick count agrees with the total damage the description shows.
+  struct Case {
+    float duration, interval;
+    int ticks;
+    float total;
+  } cases[] = {{3, 0.3f, 10, 10}, {6, 0.6f, 10, 10}, {0.7f, 0.1f, 7, 7}, {2.5f, 1, 2, 2.5f}, {1, 2, 0, 0.5f}};
+  std::vector<Unit*> units;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    units.push_back(Creep({static_cast<float>(i) * 3, 0, 0}, 1000));
+    units.back()->ApplyDot(Dot(cases[i].duration, cases[i].interval, 1));
+  }
+  GameSeconds(7);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_FLOAT_EQ(units[i]->HP, 1000.0f - static_cast<float>(c.ticks)) << c.duration << " / " << c.interval;
+    EXPECT_FLOAT_EQ(Dot(c.duration, c.interval, 1).GetTotalDamage(), c.total) << c.duration << " / " << c.interval;
+  }
+}
+
 TEST_F(HealthTest, EffectsEndWithTheUnitsObject) {
   Unit* u = Creep({0, 0, 0}, 100);
   plat::SceneObject o = u->gameObject();
