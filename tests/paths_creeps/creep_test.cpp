@@ -143,13 +143,20 @@ TEST_F(CreepTest, DestinationCostsLifeOnceOrEveryLap) {
   arrivals = 0;
   Orvan::onCreepDestinationE.Add(&arrivals, [&](UnitCreep*) { ++arrivals; });
   c = SpawnCreep("Runner");
-  // The first lap is 3 units at 0.15 per step, later ones 3.4, plus a step at each point.
-  Steps(100);
+  EXPECT_FLOAT_EQ(c->distFromDestination, 3);
+  // The first lap is 3 units at 0.15 per step, later ones 3.4, plus a step at each point. The
+  // remaining distance is not measured again at a new lap: it counts down through every lap.
+  float last = c->distFromDestination;
+  for (int i = 0; i < 100; ++i) {
+    Steps(1);
+    EXPECT_LE(c->distFromDestination, last) << "step " << i;
+    last = c->distFromDestination;
+  }
   EXPECT_GE(arrivals, 3);
   EXPECT_EQ(GameControl::GetPlayerLife(), 20 - 2 * arrivals);
   EXPECT_FALSE(c->destroyed);
   EXPECT_TRUE(c->gameObject().activeSelf());
-  EXPECT_GT(c->distFromDestination, 0.0f);  // measured again for every lap
+  EXPECT_LE(c->distFromDestination, -3.4f * static_cast<float>(arrivals - 1) + 1e-3f);  // every lap walked counts
 }
 
 class CreepKillTest : public orvtest::CreepLevel {};
