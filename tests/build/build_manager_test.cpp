@@ -6,6 +6,7 @@
 #include "build_world.h"
 #include "progression/perk_manager.h"
 #include "units/unit_creep.h"
+#include "waves/spawn_manager.h"
 
 namespace orvtest {
 namespace {
@@ -110,12 +111,17 @@ TEST_F(BuildTest, StatusesOfABuildPoint) {
   EXPECT_EQ(Check(-1, 1, 0).status, _TileStatus::Available);
   EXPECT_TRUE(sp->altPath.empty());  // off the route: nothing searched
 
+  // Building stops while the spawn manager counts creeps of a wave in play; a creep that no
+  // wave released (or a level without a spawn manager) does not stop it.
   bm->disableBuildWhenInPlay = true;
   SceneObject c = SceneObject::Create("Creep");
   c.AddComponent<UnitCreep>();
+  EXPECT_EQ(Check(-1, 1).status, _TileStatus::Available);
+  SpawnManager* sm = SceneObject::Create("SpawnManager").AddComponent<SpawnManager>();
+  EXPECT_EQ(Check(-1, 1).status, _TileStatus::Available);
+  sm->activeUnitCount = 1;
   EXPECT_EQ(Check(-1, 1).status, _TileStatus::NotInBuildPhase);
-  Destroy(c);
-  Frames(1);
+  sm->activeUnitCount = 0;
   EXPECT_EQ(Check(-1, 1).status, _TileStatus::Available);
 }
 
