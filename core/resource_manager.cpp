@@ -101,7 +101,8 @@ void ResourceManager::SetResourceValue(const RscValues& rscL) {
 }
 
 void ResourceManager::OnGameOver(bool won) {
-  if (!won) return;
+  // A level without resources has nothing to carry: what an earlier level carried stays.
+  if (!won || !instance) return;
   lastLevelValueList = GetResourceValues();
 }
 

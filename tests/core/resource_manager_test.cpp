@@ -79,6 +79,13 @@ TEST_F(ResourceTest, StartingValuesAndCarryingBetweenLevels) {
   // A lost level leaves the carried amounts alone.
   GameControl::GameOver(false);
   EXPECT_EQ(ResourceManager::lastLevelValueList, (std::vector<int>{55, 3}));
+
+  // So does a level won without a resource manager of its own.
+  ASSERT_TRUE(Level({"{\"name\":\"GC\",\"components\":[{\"type\":\"GameControl\"}]}"}, "NoResources"));
+  Frames(1);
+  GameControl::GameOver(true);
+  EXPECT_TRUE(GameControl::HasPlayerWon());
+  EXPECT_EQ(ResourceManager::lastLevelValueList, (std::vector<int>{55, 3}));
 }
 
 }  // namespace
