@@ -284,6 +284,8 @@ const UnitStat& Unit::CurrentStat() const {
   return kNoStat;  // a unit without stat blocks reads the defaults
 }
 
+const UnitStat& Unit::GetBaseStats() const { return stats.empty() ? kNoStat : stats.front(); }
+
 float Unit::TowerPerk(float (*getter)(int)) const { return isTower ? getter(catalogID) : 0.0f; }
 
 float Unit::GetFullHP() const { return defaultHP * (1 + GetPerkMulHP()); }

@@ -31,6 +31,16 @@ TEST_F(HealthTest, RecordsAndTheirQueries) {
   EXPECT_EQ(draws.size(), 1u);
 }
 
+TEST_F(HealthTest, BaseStatsOfAUnitWithoutStatBlocksAreTheDefaults) {
+  Unit* bare = Creep({0, 0, 0});
+  ASSERT_TRUE(bare->stats.empty());
+  EXPECT_FLOAT_EQ(bare->GetBaseStats().damageMin, UnitStat().damageMin);
+  EXPECT_FLOAT_EQ(bare->GetBaseStats().range, UnitStat().range);
+  EXPECT_TRUE(bare->GetBaseStats().cost.empty());
+  Unit* s = Shooter({2, 0, 0}, [](Unit& u) { u.stats.resize(2); u.currentActiveStat = 1; });
+  EXPECT_EQ(&s->GetBaseStats(), &s->stats[0]);  // the first level, whatever the current one
+}
+
 TEST_F(HealthTest, DamageTableLooksUp) {
   EXPECT_FLOAT_EQ(DamageTable::GetModifier(0, 0), 1);  // empty table
   plat::Resources::Provide("DB_Orvan/DamageTableDB", R"({"name":"DamageTableDB","components":[{"type":"DamageTableDB",
