@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
+#include "core/number_text.h"
 #include "core/orvan.h"
 #include "progression/perk_manager.h"
 #include "units/shoot_object.h"
@@ -19,8 +18,6 @@ namespace {
 const UnitStat kNoStat{};
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kHealGreen{0, 1, 0.4f, 1};
-
-std::string F0(float v) { return fmt::format("{:.0f}", v); }
 }  // namespace
 
 void Unit::DescribeFields(FieldVisitor& v) {
@@ -120,7 +117,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
   if (destroyed || att.missed) return;
   shield -= att.damageShield;
   HP -= att.damageHP;
-  unitsvc::ShowText(GetTextOverlayPos(), F0(att.damage), kWhite, 1);
+  unitsvc::ShowText(GetTextOverlayPos(), FormatNumber(att.damage), kWhite, 1);
   PlayAnimHit();
   Orvan::OnUnitDamaged(this);
   currentHPStagger = GetHPStaggerDuration();
@@ -140,7 +137,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
 
 void Unit::DamageHP(float dmg) {
   HP -= dmg;
-  unitsvc::ShowText(GetTextOverlayPos(), F0(dmg), kWhite, 1);
+  unitsvc::ShowText(GetTextOverlayPos(), FormatNumber(dmg), kWhite, 1);
   Orvan::OnUnitDamaged(this);
   PlayAnimHit();
   currentHPStagger = HPStaggerDuration;
@@ -153,7 +150,7 @@ void Unit::ApplyDamage(float dmg) {
 }
 
 void Unit::RestoreHP(float value) {
-  unitsvc::ShowText(GetTextOverlayPos(), F0(value), kHealGreen, 1);
+  unitsvc::ShowText(GetTextOverlayPos(), FormatNumber(value), kHealGreen, 1);
   HP = std::clamp(HP + value, 0.0f, GetFullHP());
 }
 

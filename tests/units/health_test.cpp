@@ -76,6 +76,16 @@ TEST_F(HealthTest, ApplyEffectSplitsAndShowsTheTotal) {
   EXPECT_EQ(texts.entries[0].color, (plat::Color{1, 1, 1, 1}));
   EXPECT_EQ(damaged, 1);
   Orvan::onUnitDamagedE.Remove(this);
+
+  // Whole numbers, halves away from zero: direct damage, damage over time, healing.
+  u->DamageHP(2.5f);
+  u->ApplyDamage(0.5f);
+  u->RestoreHP(4.5f);
+  ASSERT_EQ(texts.entries.size(), 4u);
+  EXPECT_EQ(texts.entries[1].text, "3");
+  EXPECT_EQ(texts.entries[2].text, "1");
+  EXPECT_EQ(texts.entries[3].text, "5");
+  EXPECT_EQ(texts.entries[3].color, (plat::Color{0, 1, 0.4f, 1}));
 }
 
 TEST_F(HealthTest, StaggerPausesRegenerationAndEveryHitRestartsIt) {
