@@ -28,24 +28,46 @@ class TargetingTest : public UnitTest {
 
 TEST_F(TargetingTest, PrioritiesAndTheirTies) {
   using P = Unit::_TargetPriority;
+  // Three creeps at exactly 5, 3 and 3 from the shooter. `tied` names the creeps that share the
+  // best value: the one of them that comes first in the candidate list must win.
   struct Case {
     P priority;
-    int want;  // index of the expected creep
+    float hp[3], fromEnd[3];
+    std::vector<int> tied;
+  } cases[] = {
+      {P::Nearest, {50, 20, 80}, {9, 7, 2}, {1, 2}},
+      {P::Nearest, {50, 50, 50}, {9, 9, 9}, {1, 2}},
+      {P::Weakest, {20, 50, 20}, {9, 7, 2}, {0, 2}},
+      {P::Weakest, {50, 20, 80}, {9, 7, 2}, {1}},
+      {P::Toughest, {80, 20, 80}, {9, 7, 2}, {0, 2}},
+      {P::Toughest, {50, 20, 80}, {9, 7, 2}, {2}},
+      {P::Toughest, {0, 0, 0}, {9, 7, 2}, {}},  // only above 0
+      {P::First, {50, 20, 80}, {7, 7, 9}, {0, 1}},
+      {P::First, {50, 20, 80}, {9, 7, 2}, {2}},
   };
-  // Candidates at distances 5, 3, 3 with HP 50, 20, 80; the third is nearest to the destination.
-  for (Case c : {Case{P::Nearest, 1}, Case{P::Weakest, 1}, Case{P::Toughest, 2}, Case{P::First, 2}}) {
+  const plat::Vec3 at[] = {{5, 0, 0}, {0, 0, 3}, {0, 0, -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "priority " << static_cast<int>(c.priority) << ", hp " << c.hp[0] << " " << c.hp[1]
+                                    << " " << c.hp[2] << ", from end " << c.fromEnd[0] << " " << c.fromEnd[1] << " "
+                                    << c.fromEnd[2]);
     for (Unit* old : plat::FindObjectsOfType<Unit>()) KillObject(old->gameObject());
     Frames(1);
     Unit* s = Shooter({0, 0, 0}, [&](Unit& u) { u.targetPriority = c.priority; });
     std::vector<Unit*> creeps;
-    float dist[] = {5, 3, 3}, hp[] = {50, 20, 80}, fromEnd[] = {9, 7, 2};
     for (int i = 0; i < 3; ++i)
-      creeps.push_back(MakeUnit<PathUnit>({dist[i], 0, static_cast<float>(i) * 0.001f}, Orvan::GetLayerCreep(), [&](PathUnit& u) {
-        u.HP = hp[i];
-        u.dist = fromEnd[i];
+      creeps.push_back(MakeUnit<PathUnit>(at[i], Orvan::GetLayerCreep(), [&](PathUnit& u) {
+        u.HP = c.hp[i];
+        u.dist = c.fromEnd[i];
       }));
+    std::vector<Unit*> candidates;
+    Orvan::GetUnitInRange({0, 0, 0}, s->GetRange(), 0, s->maskTarget, candidates);
+    ASSERT_EQ(candidates.size(), 3u);
+    Unit* want = nullptr;
+    for (Unit* u : candidates)
+      for (int i : c.tied)
+        if (!want && u == creeps[static_cast<size_t>(i)]) want = u;
     s->ScanForTarget();
-    EXPECT_EQ(s->GetTarget(), creeps[static_cast<size_t>(c.want)]) << static_cast<int>(c.priority);
+    EXPECT_EQ(s->GetTarget(), want);
   }
 }
 
