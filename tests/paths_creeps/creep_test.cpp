@@ -84,14 +84,18 @@ TEST_F(CreepTest, KeepsItsDynamicOffsetForLife) {
   }
   EXPECT_GT(xs.size(), 4u);
   UnitCreep* c = FindObjectsOfType<UnitCreep>().back();
-  Vec3 o = c->GetPathDynamicOffset();
-  // Walks the parallel track: at the corner it stands at (5,0,0) + offset.
-  Steps(200);
-  EXPECT_GE(c->waypointID, 2);
+  const Vec3 o = c->GetPathDynamicOffset();
+  ASSERT_GT(std::fabs(o.x) + std::fabs(o.z), 0.05f);
+  // Walks the parallel track: it turns the corner at (5,0,0) + offset, then keeps x = 5 + o.x.
+  for (int i = 0; i < 200 && c->waypointID < 2; ++i) Steps(1);
+  ASSERT_EQ(c->waypointID, 2);
+  EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
+  EXPECT_NEAR(c->gameObject().position().z, o.z, 1e-4f);
+  Steps(20);
+  ASSERT_EQ(c->waypointID, 2);
+  EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
+  EXPECT_NEAR(c->gameObject().position().z, o.z + 20 * 5 * 0.015f, 1e-3f);
   EXPECT_EQ(c->GetPathDynamicOffset(), o);
-  if (c->waypointID == 2 && !c->destroyed) {
-    EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
-  }
 }
 
 TEST_F(CreepTest, TurnsOnlyWhenItMovesAndPitchesOnlyWhenAsked) {
