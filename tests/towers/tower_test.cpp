@@ -294,6 +294,28 @@ TEST_F(TowerTest, DescriptionsOfSupportTowersListTheirBuffsAndRegeneration) {
   EXPECT_EQ(Place(Template("Wall", TowerJson("Wall", 5, 5, {10})))->GetDespStats(), "");
 }
 
+TEST_F(TowerTest, SelectPicksTheNearestHitOnTheTowerLayerOnly) {
+  MakeCamera();  // looking down from y = 60
+  UnitTower* low = Place(Template("Low", TowerJson("Low", 0, 5, {10})), {0, 0, 0});
+  UnitTower* high = Place(Template("High", TowerJson("High", 1, 5, {10})), {4, 3, 0}, 2);
+  Place(Template("Under", TowerJson("Under", 2, 5, {10})), {4, 0, 0}, 3);
+  // Over the low tower a creep; beside it a platform and a creep with no tower below.
+  SceneObject creep = Obstacle({0, 5, 0}, 0.5f);
+  creep.SetLayer(Orvan::GetLayerCreep());
+  MakePlatform({-6, 0, 0}, {3, 1, 3});
+  SceneObject lone = Obstacle({-6, 1, 0}, 0.5f);
+  lone.SetLayer(Orvan::GetLayerCreep());
+  // A bare object on the tower layer over a tower hides it: the nearest hit decides.
+  SceneObject cover = Obstacle({8 * 55.0f / 60, 5, 0}, 0.5f);  // on the camera's ray to (8, 0, 0)
+  cover.SetLayer(Orvan::GetLayerTower());
+  Place(Template("Covered", TowerJson("Covered", 3, 5, {10})), {8, 0, 0}, 4);
+  struct Case {
+    Vec3 at;
+    UnitTower* want;
+  } cases[] = {{{0, 0, 0}, low}, {{4, 0, 0}, high}, {{-6, 0, 0}, nullptr}, {{8, 0, 0}, nullptr}, {{20, 0, 20}, nullptr}};
+  for (const Case& c : cases) EXPECT_EQ(GameControl::Select(Screen(c.at)), c.want) << c.at.x;
+}
+
 TEST_F(TowerTest, TargetPriorityWrapsAround) {
   UnitTower* t = Place(Template("P", TowerJson("P", 0, 5, {10})));
   t->targetPriority = Unit::_TargetPriority::Random;
