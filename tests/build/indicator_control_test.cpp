@@ -29,6 +29,8 @@ class IndicatorControlTest : public BuildWorld {
     ic->rangeIndicator = Resources::Load("Marks/Range");
     ic->rangeIndicatorCone = Resources::Load("Marks/Cone");
     ic->Init();
+    // The pointer starts in a corner of the screen, off the platform.
+    backend.script().At(static_cast<int>(backend.framesRun())).MouseMove({0, 0});
     Frames(1);
   }
   UnitTower* Tower(const std::string& name, Vec3 at) {
