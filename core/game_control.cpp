@@ -70,10 +70,12 @@ void GameControl::StartGame() {
   if (instance) instance->gameStarted = true;
 }
 bool GameControl::IsGameStarted() { return instance && instance->gameStarted; }
+// Without a level controller nothing pauses or ends the game: the state reads Play, and the
+// three state questions always agree with it.
 GameControl::_GameState GameControl::GetGameState() { return instance ? instance->gameState : _GameState::Play; }
-bool GameControl::IsGameOver() { return instance && instance->gameState == _GameState::Over; }
-bool GameControl::IsGamePlaying() { return instance && instance->gameState == _GameState::Play; }
-bool GameControl::IsGamePaused() { return instance && instance->gameState == _GameState::Pause; }
+bool GameControl::IsGameOver() { return GetGameState() == _GameState::Over; }
+bool GameControl::IsGamePlaying() { return GetGameState() == _GameState::Play; }
+bool GameControl::IsGamePaused() { return GetGameState() == _GameState::Pause; }
 bool GameControl::HasPlayerWon() { return instance && instance->playerWon; }
 int GameControl::GetLevelID() { return instance ? instance->levelID : 0; }
 int GameControl::GetPlayerLife() { return instance ? instance->playerLife : 0; }
@@ -81,8 +83,8 @@ int GameControl::GetPlayerLifeCap() {
   if (!instance || !instance->capLife) return -1;
   return instance->playerLifeCap + PerkManager::GetLifeCapModifier();
 }
-bool GameControl::ResetTargetAfterShoot() { return instance ? instance->resetTargetAfterShoot : true; }
-float GameControl::GetSellTowerRefundRatio() { return instance ? instance->sellTowerRefundRatio : 0.5f; }
+bool GameControl::ResetTargetAfterShoot() { return instance && instance->resetTargetAfterShoot; }
+float GameControl::GetSellTowerRefundRatio() { return instance ? instance->sellTowerRefundRatio : 0.0f; }
 bool GameControl::IsFastForwardOn() { return instance && instance->fastforward; }
 
 void GameControl::FastForward(bool flag) {

@@ -79,8 +79,13 @@ void ResourceManager::Apply(const RscValues& rscL, const std::vector<float>* mul
     std::vector<float> m = PerkManager::GetRscGain();
     if (mulL)
       for (size_t i = 0; i < m.size() && i < mulL->size(); ++i) m[i] += (*mulL)[i];
-    for (size_t i = 0; i < m.size() && i < amount.size(); ++i)
-      amount[i] = static_cast<int>(std::clamp(static_cast<float>(amount[i]) * (1.0f + m[i]), -2.0e9f, 2.0e9f));
+    for (size_t i = 0; i < m.size() && i < amount.size(); ++i) {
+      const float scaled = static_cast<float>(amount[i]) * (1.0f + m[i]);
+      // A multiplier that is not a number (also an infinite one on nothing, or two infinite
+      // ones that cancel) scales nothing; a huge or infinite one saturates.
+      if (std::isnan(scaled)) continue;
+      amount[i] = static_cast<int>(std::clamp(scaled, -2.0e9f, 2.0e9f));
+    }
   }
   if (sign < 0)
     for (int& a : amount) a = a == INT32_MIN ? INT32_MAX : -a;
@@ -107,7 +112,8 @@ void ResourceManager::SetResourceValue(const RscValues& rscL) {
 }
 
 void ResourceManager::OnGameOver(bool won) {
-  if (!won) return;
+  // A level without resources has nothing to carry: what an earlier level carried stays.
+  if (!won || !instance) return;
   lastLevelValueList = GetResourceValues();
 }
 

@@ -11,8 +11,8 @@
 #include "paths/indicator_control.h"
 #include "paths/platform_td.h"
 #include "platform/colliders.h"
-#include "units/unit_creep.h"
 #include "units/unit_tower.h"
+#include "waves/spawn_manager.h"
 
 namespace orvan {
 ORV_REGISTER_COMPONENT(BuildManager);
@@ -29,14 +29,6 @@ namespace {
   });
   return true;
 }();
-
-// Creeps now on the field (the spawn manager's count of active creeps).
-int ActiveCreepCount() {
-  int n = 0;
-  for (UnitCreep* c : FindObjectsOfType<UnitCreep>())
-    if (!c->IsDestroyed()) ++n;
-  return n;
-}
 
 bool IsMine(const UnitTower* t) { return t && t->type == UnitTower::_TowerType::Mine; }
 }  // namespace
@@ -154,7 +146,8 @@ BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID) {
     info.status = _TileStatus::NoPlatform;
     return info;
   }
-  if (bm->disableBuildWhenInPlay && ActiveCreepCount() > 0) {
+  // Creeps of the waves in play, as the spawn manager counts them (none without one).
+  if (bm->disableBuildWhenInPlay && SpawnManager::GetActiveUnitCount() > 0) {
     info.status = _TileStatus::NotInBuildPhase;
     return info;
   }

@@ -1,5 +1,7 @@
 #include "paths/indicator_control.h"
 
+#include <cmath>
+
 #include "core/level_setup.h"
 #include "core/orvan.h"
 #include "paths/build_manager.h"
@@ -115,7 +117,10 @@ void IndicatorControl::ShowTowerRangeIndicator(UnitTower* tower) {
   if (!shape) return;
   shape.SetPosition(t.position());
   shape.SetParent(t, true);
-  shape.SetLocalScale({2 * r, 1, 2 * r});
+  // The range is a size in the world: a scaled tower must not stretch it.
+  const Vec3 ts = t.lossyScale();
+  auto unscaled = [](float size, float by) { return std::fabs(by) > 1e-6f ? size / by : size; };
+  shape.SetLocalScale({unscaled(2 * r, ts.x), unscaled(1, ts.y), unscaled(2 * r, ts.z)});
   if (tower->directionalTargeting)
     shape.SetLocalRotation(Quat::AngleAxis(tower->dirScanAngle, Vec3::Up()));
   shape.SetActive(true);

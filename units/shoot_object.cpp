@@ -36,7 +36,14 @@ void ShootObject::Awake() {
   thisObj = gameObject();
   thisT = gameObject();
   thisObj.SetLayer(Orvan::GetLayerShootObject());
-  // Line renderers and the first-person projectile's collider arrive with their engine parts.
+  if (autoSearchLineRenderer) {
+    std::vector<LineRenderer*> found;
+    thisObj.GetComponentsInChildren(found, true);
+    for (LineRenderer* lr : found)
+      if (std::none_of(lineList.begin(), lineList.end(), [lr](const Ref<LineRenderer>& l) { return l.get() == lr; }))
+        lineList.emplace_back(lr);
+  }
+  // The first-person projectile's collider comes with the first-person weapons.
   if (shootEffect) ObjectPoolManager::New(shootEffect, 2);
   if (hitEffect) ObjectPoolManager::New(hitEffect, 2);
   if (destroyEffect) ObjectPoolManager::New(destroyEffect, 2);
@@ -198,10 +205,12 @@ Routine ShootObject::BeamRoutine() {
     if (shootPoint) p = shootPoint.position();
     // The beam stops hitThreshold short of the aim point.
     Vec3 end = p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold);
-    beamStart = p;
-    beamEnd = end;
-    for (SceneObject& line : lineList)
-      if (line) line.SetPosition(p);
+    for (const Ref<LineRenderer>& line : lineList) {
+      if (LineRenderer* lr = line.get()) {
+        lr->SetPosition(0, p);
+        lr->SetPosition(1, end);
+      }
+    }
     if (Time::time() - t0 > beamDuration) {
       Hit();
       co_return;

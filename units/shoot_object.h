@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/common.h"
+#include "platform/render.h"
 #include "units/attack_instance.h"
 
 namespace orvan {
@@ -30,11 +31,10 @@ class ShootObject : public Component {
   float beamDuration = 0.5f;
   SceneObject shootPoint;
   bool hit = false;
+  // Collect every line renderer of the object and its children (inactive ones too) at creation.
   bool autoSearchLineRenderer = true;
-  // The beam's line objects. Until line renderers exist in the engine layer a beam records its
-  // two world points in beamStart / beamEnd, and each line object is placed at the start point.
-  std::vector<SceneObject> lineList;
-  Vec3 beamStart, beamEnd;
+  // The beam's lines: each runs from the shoot point to the beam's end, in world space.
+  std::vector<Ref<LineRenderer>> lineList;
 
   SceneObject shootEffect;
   bool destroyShootEffect = true;

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
+#include "core/number_text.h"
 #include "core/orvan.h"
 #include "progression/perk_manager.h"
 #include "units/shoot_object.h"
@@ -22,8 +21,6 @@ namespace {
 const UnitStat kNoStat{};
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kHealGreen{0, 1, 0.4f, 1};
-
-std::string F0(float v) { return fmt::format("{:.0f}", v); }
 }  // namespace
 
 void Unit::DescribeFields(FieldVisitor& v) {
@@ -123,7 +120,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
   if (destroyed || att.missed) return;
   shield -= att.damageShield;
   HP -= att.damageHP;
-  TextOverlay(GetTextOverlayPos(), F0(att.damage), kWhite, 1);
+  TextOverlay(GetTextOverlayPos(), FormatNumber(att.damage), kWhite, 1);
   PlayAnimHit();
   Orvan::OnUnitDamaged(this);
   currentHPStagger = GetHPStaggerDuration();
@@ -143,7 +140,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
 
 void Unit::DamageHP(float dmg) {
   HP -= dmg;
-  TextOverlay(GetTextOverlayPos(), F0(dmg), kWhite, 1);
+  TextOverlay(GetTextOverlayPos(), FormatNumber(dmg), kWhite, 1);
   Orvan::OnUnitDamaged(this);
   PlayAnimHit();
   currentHPStagger = HPStaggerDuration;
@@ -156,7 +153,7 @@ void Unit::ApplyDamage(float dmg) {
 }
 
 void Unit::RestoreHP(float value) {
-  TextOverlay(GetTextOverlayPos(), F0(value), kHealGreen, 1);
+  TextOverlay(GetTextOverlayPos(), FormatNumber(value), kHealGreen, 1);
   HP = std::clamp(HP + value, 0.0f, GetFullHP());
 }
 
@@ -207,10 +204,12 @@ void Unit::ResetSlow() {
 void Unit::ApplyDot(Dot dot) { StartRoutine(DotRoutine(dot)); }
 
 Routine Unit::DotRoutine(Dot dot) {
-  double ticks = std::floor(static_cast<double>(dot.duration) / static_cast<double>(dot.interval));
+  // The quotient is taken in the fields' own precision, as GetTotalDamage takes it: 3 / 0.3
+  // is 10 ticks in float, where a double division would give 9.999... and one tick too few.
+  const float ticks = std::floor(dot.duration / dot.interval);
   int count = 0;
   if (std::isnan(ticks) || ticks <= 0) count = 0;
-  else if (ticks >= static_cast<double>(INT_MAX)) count = INT_MAX;
+  else if (ticks >= static_cast<float>(INT_MAX)) count = INT_MAX;
   else count = static_cast<int>(ticks);
   for (int i = 0; i < count; ++i) {
     if (dot.interval > 0) co_await Seconds(dot.interval);
@@ -284,6 +283,8 @@ const UnitStat& Unit::CurrentStat() const {
     return stats[static_cast<size_t>(currentActiveStat)];
   return kNoStat;  // a unit without stat blocks reads the defaults
 }
+
+const UnitStat& Unit::GetBaseStats() const { return stats.empty() ? kNoStat : stats.front(); }
 
 float Unit::TowerPerk(float (*getter)(int)) const { return isTower ? getter(catalogID) : 0.0f; }
 

@@ -148,7 +148,8 @@ class Unit : public Component {
   bool IsDestroyed() const { return destroyed; }
   bool IsCreep() const { return isCreep; }
   bool IsTower() const { return isTower; }
-  UnitStat& GetBaseStats() { return stats[0]; }
+  // The first level's stat block; the defaults for a unit without one (most creeps have none).
+  const UnitStat& GetBaseStats() const;
   const std::string& GetDespGeneral() const { return desp; }
   Vec3 GetTextOverlayPos() const;
 

@@ -190,7 +190,9 @@ void UnitCreep::ReachDestination() {
     StartRoutine(ExitRoutine(d));
     return;
   }
-  // Looping: walk on. The remaining distance is measured again for the new lap.
+  // Looping: walk on. The remaining distance keeps counting down across laps (it is measured
+  // only at spawn and when an own route arrives), so a creep that has walked more laps ranks
+  // nearer the end for "First" targeting, never farther.
   if (!p->IsLinearPath()) {
     subWaypointID = 0;
     waypointID = p->GetLoopPoint();
@@ -198,7 +200,6 @@ void UnitCreep::ReachDestination() {
   } else {
     waypointID = p->GetLoopPoint();
   }
-  distFromDestination = CalculateDistFromDestination();
 }
 
 Routine UnitCreep::ExitRoutine(float delay) {

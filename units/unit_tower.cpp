@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "core/game_control.h"
+#include "core/number_text.h"
 #include "core/orvan.h"
 #include "core/resource_manager.h"
 #include "paths/build_manager.h"
@@ -26,8 +25,6 @@ void FitToResources(RscValues& list, size_t n) {
   while (list.size() < n) list.push_back(0);
   while (list.size() > n) list.pop_back();
 }
-std::string Num(float v) { return fmt::format("{:.0f}", v); }
-std::string Num1(float v) { return fmt::format("{:.1f}", v); }
 }  // namespace
 
 void UnitTower::DescribeFields(FieldVisitor& v) {
@@ -413,38 +410,41 @@ std::string UnitTower::GetDespStats() {
     case _TowerType::AOE:
     case _TowerType::Mine: {
       float mn = GetDamageMin(), mx = GetDamageMax();
-      if (mx > 0) text = mn == mx ? "Damage:\t\t " + Num(mx) : "Damage:\t\t " + Num(mn) + "-" + Num(mx);
+      if (mx > 0) text = "Damage:\t\t " + (mn == mx ? FormatNumber(mx) : FormatNumber(mn) + "-" + FormatNumber(mx));
       if (GetAOERadius() > 0) text += " (AOE)";
-      if (type != _TowerType::Mine && GetCooldown() > 0) text += "\nCooldown:\t " + Num1(GetCooldown()) + "s";
+      if (type != _TowerType::Mine && GetCooldown() > 0)
+        text += "\nCooldown:\t " + FormatNumber(GetCooldown(), 1) + "s";
       if (!text.empty()) text += "\n";
-      if (GetCritChance() > 0) text += "\n" + Num(GetCritChance() * 100) + "% Chance to score critical hit";
+      if (GetCritChance() > 0) text += "\n" + FormatNumber(GetCritChance() * 100) + "% Chance to score critical hit";
       Stun stun = GetStun();
-      if (stun.IsValid()) text += "\n" + Num(stun.chance * 100) + "% Chance to stuns target";
+      if (stun.IsValid()) text += "\n" + FormatNumber(stun.chance * 100) + "% Chance to stuns target";
       Slow slow = GetSlow();
-      if (slow.IsValid()) text += "\nSlows target for " + Num1(slow.duration) + " seconds";
+      if (slow.IsValid()) text += "\nSlows target for " + FormatNumber(slow.duration, 1) + " seconds";
       Dot dot = GetDot();
       if (dot.GetTotalDamage() > 0)
-        text += "\nDamage target by " + Num(dot.GetTotalDamage()) + " over " + Num(dot.duration) + "s";
+        text += "\nDamage target by " + FormatNumber(dot.GetTotalDamage()) + " over " + FormatNumber(dot.duration) +
+                "s";
       if (DamageShieldOnly()) text += "\nDamage target's shield only";
-      if (GetShieldBreak() > 0) text += "\n" + Num(GetShieldBreak() * 100) + "% Chance to break shield";
-      if (GetShieldPierce() > 0) text += "\n" + Num(GetShieldPierce() * 100) + "% Chance to pierce shield";
+      if (GetShieldBreak() > 0) text += "\n" + FormatNumber(GetShieldBreak() * 100) + "% Chance to break shield";
+      if (GetShieldPierce() > 0)
+        text += "\n" + FormatNumber(GetShieldPierce() * 100) + "% Chance to pierce shield";
       InstantKill ik = GetInstantKill();
-      if (ik.IsValid()) text += "\n" + Num(ik.chance * 100) + "% Chance to kill target instantly";
+      if (ik.IsValid()) text += "\n" + FormatNumber(ik.chance * 100) + "% Chance to kill target instantly";
       break;
     }
     case _TowerType::Support: {
       const orvan::Buff& b = st.buff;
-      if (b.damageBuff > 0) text += "Damage Buff: " + Num(b.damageBuff * 100) + "%";
-      if (b.cooldownBuff > 0) text += "\nCooldown Buff: " + Num(b.cooldownBuff * 100) + "%";
-      if (b.rangeBuff > 0) text += "\nRange Buff: " + Num(b.rangeBuff * 100) + "%";
-      if (b.criticalBuff > 0) text += "\nCritical Buff: " + Num(b.criticalBuff * 100) + "%";
-      if (b.hitBuff > 0) text += "\nHit Buff: " + Num(b.hitBuff * 100) + "%";
-      if (b.dodgeBuff > 0) text += "\nDodge Buff: " + Num(b.dodgeBuff * 100) + "%";
+      if (b.damageBuff > 0) text += "Damage Buff: " + FormatNumber(b.damageBuff * 100) + "%";
+      if (b.cooldownBuff > 0) text += "\nCooldown Buff: " + FormatNumber(b.cooldownBuff * 100) + "%";
+      if (b.rangeBuff > 0) text += "\nRange Buff: " + FormatNumber(b.rangeBuff * 100) + "%";
+      if (b.criticalBuff > 0) text += "\nCritical Buff: " + FormatNumber(b.criticalBuff * 100) + "%";
+      if (b.hitBuff > 0) text += "\nHit Buff: " + FormatNumber(b.hitBuff * 100) + "%";
+      if (b.dodgeBuff > 0) text += "\nDodge Buff: " + FormatNumber(b.dodgeBuff * 100) + "%";
       if (!text.empty()) text += "\n";
       float r = b.regenHP;
       if (r > 0) {
         float a = r >= 1 ? r : 1, t = r >= 1 ? 1 : 1 / r;
-        text += "\nRegen " + Num(a) + "HP every " + Num(t) + "s";
+        text += "\nRegen " + FormatNumber(a) + "HP every " + FormatNumber(t) + "s";
       }
       break;
     }

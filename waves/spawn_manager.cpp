@@ -121,20 +121,23 @@ float SpawnManager::SpawnWaveFinite() {
   const int count = static_cast<int>(waveList.size());
   if (spawnLimit == _SpawnLimit::Finite && currentWaveID >= count) return 0;
 
+  Log::Message("spawning wave" + std::to_string(currentWaveID + 1), gameObject());
+  Orvan::OnNewWave(currentWaveID + 1);
+
+  // An endless wave is made once announced, so the generator's draws and warnings follow the event.
   if (spawnLimit == _SpawnLimit::Infinite) {
     std::optional<Wave> w = waveGenerator.Generate(currentWaveID);
     if (!w) {
-      // Nothing to start (the generator has logged why); the next request may try again.
-      spawning = false;
-      currentWaveID -= 1;
+      // The generator has logged why; what it lacks (a path, a creep) cannot appear during the
+      // level, so the manager stays busy, as past the end of a finite list, rather than
+      // announcing the same wave again on every request.
+      Log::Warning("endless wave " + std::to_string(currentWaveID + 1) + " could not be made: no further wave starts",
+                   gameObject());
       return 0;
     }
     w->waveID = currentWaveID;
     waveList.push_back(std::move(*w));
   }
-
-  Log::Message("spawning wave" + std::to_string(currentWaveID + 1), gameObject());
-  Orvan::OnNewWave(currentWaveID + 1);
 
   Wave* w = FindWave(currentWaveID);
   const float duration = w->duration;

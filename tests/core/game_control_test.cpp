@@ -127,13 +127,27 @@ TEST_F(GameControlTest, LoadingAnEmptySceneNameOnlyWarns) {
   EXPECT_TRUE(GameControl::instance);
 }
 
-TEST_F(GameControlTest, InstanceOfAnUnloadedLevelReadsNone) {
+TEST_F(GameControlTest, WithoutAControllerEveryAnswerIsNeutral) {
   Start("\"nextScene\": \"Second\"");
   Resources::ProvideScene("Second", "{\"objects\":[{\"name\":\"empty\"}]}");
   GameControl::LoadNextScene();
   Frames(1);  // the change happens at the end of the frame... or at once between frames
   EXPECT_FALSE(GameControl::instance);
   EXPECT_EQ(SceneManager::ActiveSceneName(), "Second");
+
+  // Without a controller every answer is neutral, and the state questions agree with the state.
+  EXPECT_FALSE(GameControl::ResetTargetAfterShoot());
+  EXPECT_FLOAT_EQ(GameControl::GetSellTowerRefundRatio(), 0);
+  EXPECT_EQ(GameControl::GetGameState(), GameControl::_GameState::Play);
+  EXPECT_TRUE(GameControl::IsGamePlaying());
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  EXPECT_FALSE(GameControl::IsGameOver());
+  EXPECT_FALSE(GameControl::IsGameStarted());
+  EXPECT_FALSE(GameControl::HasPlayerWon());
+  EXPECT_FALSE(GameControl::IsFastForwardOn());
+  EXPECT_EQ(GameControl::GetLevelID(), 0);
+  EXPECT_EQ(GameControl::GetPlayerLife(), 0);
+  EXPECT_EQ(GameControl::GetPlayerLifeCap(), -1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and trace gone after a reset; touch reading by finger id; catalogue look-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "progression/perk.h"
 #include "tests/common/level.h"
 #include "units/unit_creep.h"
+#include "tests/units/unit_fixture.h"
 #include "units/unit_tower.h"
 
 using namespace orvan;
@@ -225,6 +227,40 @@ TEST_F(HubTest, DatabasesLoadOnceAndLookUpsTakeTheFirstMatch) {
   Engine::Reset();
   EXPECT_FALSE(Orvan::init);
   EXPECT_TRUE(Orvan::towerDBList.empty());
+}
+
+class UnitInRangeTest : public orvtest::UnitTest {};
+
+TEST_F(UnitInRangeTest, RangeIsMeasuredToTheUnitsPositionsWithTheBoundsAsTheyAre) {
+  const LayerSet creeps = LayerSet::Of(Orvan::GetLayerCreep());
+  Unit* atRange = Creep({5, 0, 0});
+  Unit* atMin = Creep({0, 0, 2});
+  Unit* atCentre = Creep({0, 0, 0});
+  // Never found: a unit whose collider reaches into range while its position lies outside, a
+  // destroyed unit whose collider is still there, and a unit on a layer outside the mask.
+  MakeUnit<Unit>({0, 0, -5.3f}, Orvan::GetLayerCreep(), {}, 0.5f);
+  Creep({-3, 0, 0})->destroyed = true;
+  Shooter({3, 0, 0});
+  struct Case {
+    float range, minRange;
+    std::vector<Unit*> found;
+  } cases[] = {
+      {5, 0, {atRange, atMin, atCentre}},
+      {5, 2, {atRange}},  // exactly the minimum range is too near
+      {2, 0, {atMin, atCentre}},
+      {4.99f, 0, {atMin, atCentre}},
+      {2, 2, {}},
+      {0, 0, {atCentre}},
+  };
+  std::vector<Unit*> out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "range " << c.range << " min " << c.minRange);
+    Orvan::GetUnitInRange({0, 0, 0}, c.range, c.minRange, creeps, out);
+    std::vector<Unit*> want = c.found, got = out;
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace

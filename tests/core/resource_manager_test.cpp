@@ -1,8 +1,11 @@
 // Resources: checks, spending, gains with multipliers, generation and carrying between levels.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/game_control.h"
 #include "core/resource_manager.h"
+#include "progression/perk_manager.h"
 #include "tests/common/level.h"
 
 using namespace orvan;
@@ -51,6 +54,35 @@ TEST_F(ResourceTest, GainWithoutPerkManagerIsUnscaled) {
   EXPECT_EQ(ResourceManager::GetResourceValues(), (RscValues{15, 10}));
 }
 
+TEST_F(ResourceTest, ScaledGainsAreTruncatedAndMultipliersThatAreNotNumbersScaleNothing) {
+  Start("");
+  PerkManager* perks = SceneObject::Create("Perks").AddComponent<PerkManager>();
+  PerkManager::instance = perks;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::vector<float> perk, mul;
+    RscValues gain, applied;
+  } cases[] = {
+      {{0.25f, 0}, {0.1f, 0}, {10, 10}, {13, 10}},  // 10 x 1.35 = 13.5, truncated
+      {{0.19f, 0}, {}, {10, 10}, {11, 10}},         // 11.9 -> 11
+      {{-0.35f, 0}, {}, {10, 3}, {6, 3}},           // 6.5 -> 6
+      {{nan, 0}, {}, {10, 10}, {10, 10}},           // no number: unscaled
+      {{inf, 0}, {}, {0, 10}, {0, 10}},             // infinitely many of nothing is nothing
+      {{inf, 0}, {-inf, 0}, {7, 1}, {7, 1}},        // infinities that cancel
+      {{inf, 0}, {}, {1, 0}, {2000000000, 0}},      // saturates
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gain[0] << " x " << c.perk[0]);
+    perks->rscGain = c.perk;
+    events.clear();
+    ResourceManager::SetResourceValue({0, 0});
+    ResourceManager::GainResource(c.gain, c.mul.empty() ? nullptr : &c.mul, true);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], c.applied);
+    EXPECT_EQ(ResourceManager::GetResourceValues(), c.applied);
+  }
+}
+
 TEST_F(ResourceTest, GenerationCarriesRemaindersInGameTime) {
   Start("\"enableRscGen\": true, \"rscGenRateList\": [0.4, 0]");
   GameSeconds(3.05f);
@@ -80,6 +112,14 @@ TEST_F(ResourceTest, StartingValuesAndCarryingBetweenLevels) {
   // A lost level leaves the carried amounts alone.
   GameControl::GameOver(false);
   EXPECT_EQ(ResourceManager::lastLevelValueList, (std::vector<int>{55, 3}));
+
+  // So does a level won without a resource manager of its own.
+  ASSERT_TRUE(Level({"{\"name\":\"GC\",\"components\":[{\"type\":\"GameControl\"}]}"}, "NoResources"));
+  Frames(1);
+  GameControl::GameOver(true);
+  EXPECT_TRUE(GameControl::HasPlayerWon());
+  EXPECT_EQ(ResourceManager::lastLevelValueList, (std::vector<int>{55, 3}));
+
   // A new run carries nothing.
   Engine::Reset();
   EXPECT_TRUE(ResourceManager::lastLevelValueList.empty());

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/build_world.h"
+#include "platform/input.h"
 #include "progression/perk_manager.h"
 #include "units/unit_creep.h"
+#include "waves/spawn_manager.h"
 
 namespace orvtest {
 namespace {
@@ -107,12 +109,17 @@ TEST_F(BuildTest, StatusesOfABuildPoint) {
   EXPECT_EQ(Check(-1, 1, 0).status, _TileStatus::Available);
   EXPECT_TRUE(sp->altPath.empty());  // off the route: nothing searched
 
+  // Building stops while the spawn manager counts creeps of a wave in play; a creep that no
+  // wave released (or a level without a spawn manager) does not stop it.
   bm->disableBuildWhenInPlay = true;
   SceneObject c = SceneObject::Create("Creep");
   c.AddComponent<UnitCreep>();
+  EXPECT_EQ(Check(-1, 1).status, _TileStatus::Available);
+  SpawnManager* sm = SceneObject::Create("SpawnManager").AddComponent<SpawnManager>();
+  EXPECT_EQ(Check(-1, 1).status, _TileStatus::Available);
+  sm->activeUnitCount = 1;
   EXPECT_EQ(Check(-1, 1).status, _TileStatus::NotInBuildPhase);
-  Destroy(c);
-  Frames(1);
+  sm->activeUnitCount = 0;
   EXPECT_EQ(Check(-1, 1).status, _TileStatus::Available);
 }
 
@@ -183,10 +190,9 @@ TEST_F(BuildTest, RouteSwitchesAtOnceAroundANewTowerAndBackWhenItIsSold) {
   changed.clear();
   wall->Sell();
   Frames(3);
-  EXPECT_EQ(Gold(), gold);  // no refund before the end of the sale
-  EXPECT_TRUE(changed.empty());
+  EXPECT_TRUE(changed.empty());  // the node stays closed until the end of the sale
   Settle();
-  EXPECT_EQ(Gold(), gold + 5);
+  EXPECT_EQ(Gold(), gold);  // a level without a controller has no refund ratio
   EXPECT_TRUE((*platform->GetNodeGraph())[7].walkable);
   EXPECT_EQ(changed.size(), 1u);
   EXPECT_TRUE(RouteNear(0, 0));
@@ -299,6 +305,52 @@ TEST_F(BuildTest, DragModeWordsItsRefusalsAndScriptedDragBuildsOnRelease) {
   EXPECT_FALSE(BuildManager::GetSampleTower(0)->gameObject().activeSelf());
   EXPECT_EQ(BuildManager::GetTowerCount(), 1);
   EXPECT_EQ(Gold(), 90);
+}
+
+TEST_F(BuildTest, DragEndsOnARightClickWithoutBuildingAndOnATouchReleaseWhereTheFingerIs) {
+  SetUpLevel(BuildManager::_BuildMode::DragNDrop);
+  std::vector<bool> dragEvents;
+  std::vector<std::string> messages;
+  Orvan::onDragNDropE.Add(this, [&](bool f) { dragEvents.push_back(f); });
+  Orvan::onGameMessageE.Add(this, [&](const std::string& m) { messages.push_back(m); });
+  const Vec3 cell = Screen(Cell(1, 1)), other = Screen(Cell(-1, -1)), off = Screen(Cell(30, 0));
+  const Vec2 onCell{cell.x, cell.y}, onOtherCell{other.x, other.y}, offPlatform{off.x, off.y};
+  auto now = [&] { return static_cast<int>(backend.framesRun()); };
+  struct Case {
+    const char* name;
+    int pointer;  // -1 mouse, else a finger
+    bool overUI;  // the finger is lifted over the interface
+    Vec2 at;
+    int built;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"right click over a free cell", -1, false, onCell, 0, {}},
+      {"finger lifted over a free cell", 2, false, onCell, 1, {}},
+      {"finger lifted off the platforms", 3, false, offPlatform, 0, {"Invalid build position"}},
+      {"finger lifted over the interface", 4, true, onOtherCell, 0, {}},
+  };
+  int towers = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dragEvents.clear();
+    messages.clear();
+    if (c.pointer < 0) backend.script().At(now()).MouseMove(c.at).Then(3).Click(c.at, 1);
+    else backend.script().At(now()).TouchDown(c.at, c.pointer).Then(3).TouchUp(c.at, c.pointer);
+    ASSERT_EQ(BuildManager::BuildTower(0, nullptr, c.pointer), "");
+    Frames(2);
+    EXPECT_TRUE(BuildManager::InDragNDrop());
+    if (c.overUI) Input::SetPointerOverUI(c.pointer, true);
+    Frames(4);
+    EXPECT_FALSE(BuildManager::InDragNDrop());
+    EXPECT_FALSE(BuildManager::GetSampleTower(0)->gameObject().activeSelf());
+    EXPECT_EQ(dragEvents, (std::vector<bool>{true, false}));
+    EXPECT_EQ(messages, c.messages);
+    towers += c.built;
+    EXPECT_EQ(BuildManager::GetTowerCount(), towers);
+    EXPECT_EQ(Gold(), 100 - 10 * towers);
+  }
+  Orvan::onDragNDropE.Remove(this);
+  Orvan::onGameMessageE.Remove(this);
 }
 
 }  // namespace

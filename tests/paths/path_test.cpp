@@ -1,11 +1,14 @@
 // Paths: sections from waypoints, deleted waypoints, loop point clamp, spawn point and the
-// remaining distance, and the drawn path line.
+// remaining distance, the drawn path line, which nodes a crossing's route holds and its change
+// event.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "paths/build_manager.h"
 #include "paths/path_indicator.h"
 #include "paths/path_td.h"
+#include "paths/sub_path.h"
 #include "platform/render.h"
 #include "tests/common/level.h"
 
@@ -103,6 +106,43 @@ TEST_F(PathTest, PathLineJoinsTheSectionsWithTwoPointLines) {
   EXPECT_EQ(lines[2]->positions, (std::vector<Vec3>{{10, 0, 5}, {12, 0, 10}}));
   EXPECT_FLOAT_EQ(lines[0]->startWidth, 0.2f);
   EXPECT_FLOAT_EQ(lines[0]->endWidth, 0.2f);
+}
+
+TEST_F(PathTest, NodeIsOnTheRouteOnlyWhenAPointLiesCloserThanPointEightyFiveCells) {
+  const float g = BuildManager::GetGridSize();  // no build manager: the default cell
+  const float limit = 0.85f * g;
+  SubPath sp;
+  NodeTD node;
+  EXPECT_FALSE(sp.IsNodeInPath(&node));  // an empty route holds no node
+  sp.path = {{0, 0, 0}, {10, 0, 0}};
+  struct Case {
+    Vec3 at;
+    bool in;
+  } cases[] = {
+      {{0, limit, 0}, false},           // exactly 0.85 cells from a point
+      {{10, 0, limit}, false},
+      {{0, limit - 0.001f, 0}, true},
+      {{10, 0, -limit + 0.001f}, true},
+      {{5, 0, 0}, false},               // on the line between two points, far from both
+  };
+  for (const Case& c : cases) {
+    node.pos = c.at;
+    EXPECT_EQ(sp.IsNodeInPath(&node), c.in) << c.at.x << "," << c.at.y << "," << c.at.z;
+  }
+  EXPECT_FALSE(sp.IsNodeInPath(nullptr));
+}
+
+TEST_F(PathTest, SetPathRaisesTheChangeAlsoForTheSameRoute) {
+  SubPath sp;
+  std::vector<SubPath*> heard;
+  SubPath::onPathChangedE.Add(this, [&](SubPath* s) { heard.push_back(s); });
+  const std::vector<Vec3> route = {{0, 0, 0}, {1, 0, 0}};
+  sp.SetPath(route);
+  sp.SetPath(route);
+  sp.SetPath({});
+  SubPath::onPathChangedE.Remove(this);
+  EXPECT_EQ(heard, (std::vector<SubPath*>{&sp, &sp, &sp}));
+  EXPECT_TRUE(sp.path.empty());
 }
 
 TEST_F(PathTest, MissingLineTemplatesAreReportedNotFatal) {

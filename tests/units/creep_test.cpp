@@ -84,14 +84,18 @@ TEST_F(CreepTest, KeepsItsDynamicOffsetForLife) {
   }
   EXPECT_GT(xs.size(), 4u);
   UnitCreep* c = FindObjectsOfType<UnitCreep>().back();
-  Vec3 o = c->GetPathDynamicOffset();
-  // Walks the parallel track: at the corner it stands at (5,0,0) + offset.
-  Steps(200);
-  EXPECT_GE(c->waypointID, 2);
+  const Vec3 o = c->GetPathDynamicOffset();
+  ASSERT_GT(std::fabs(o.x) + std::fabs(o.z), 0.05f);
+  // Walks the parallel track: it turns the corner at (5,0,0) + offset, then keeps x = 5 + o.x.
+  for (int i = 0; i < 200 && c->waypointID < 2; ++i) Steps(1);
+  ASSERT_EQ(c->waypointID, 2);
+  EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
+  EXPECT_NEAR(c->gameObject().position().z, o.z, 1e-4f);
+  Steps(20);
+  ASSERT_EQ(c->waypointID, 2);
+  EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
+  EXPECT_NEAR(c->gameObject().position().z, o.z + 20 * 5 * 0.015f, 1e-3f);
   EXPECT_EQ(c->GetPathDynamicOffset(), o);
-  if (c->waypointID == 2 && !c->destroyed) {
-    EXPECT_NEAR(c->gameObject().position().x, 5 + o.x, 1e-4f);
-  }
 }
 
 TEST_F(CreepTest, TurnsOnlyWhenItMovesAndPitchesOnlyWhenAsked) {
@@ -143,13 +147,20 @@ TEST_F(CreepTest, DestinationCostsLifeOnceOrEveryLap) {
   arrivals = 0;
   counting = Orvan::onCreepDestinationE.Subscribe([&](UnitCreep*) { ++arrivals; });
   c = SpawnCreep("Runner");
-  // The first lap is 3 units at 0.15 per step, later ones 3.4, plus a step at each point.
-  Steps(100);
+  EXPECT_FLOAT_EQ(c->distFromDestination, 3);
+  // The first lap is 3 units at 0.15 per step, later ones 3.4, plus a step at each point. The
+  // remaining distance is not measured again at a new lap: it counts down through every lap.
+  float last = c->distFromDestination;
+  for (int i = 0; i < 100; ++i) {
+    Steps(1);
+    EXPECT_LE(c->distFromDestination, last) << "step " << i;
+    last = c->distFromDestination;
+  }
   EXPECT_GE(arrivals, 3);
   EXPECT_EQ(GameControl::GetPlayerLife(), 20 - 2 * arrivals);
   EXPECT_FALSE(c->destroyed);
   EXPECT_TRUE(c->gameObject().activeSelf());
-  EXPECT_GT(c->distFromDestination, 0.0f);  // measured again for every lap
+  EXPECT_LE(c->distFromDestination, -3.4f * static_cast<float>(arrivals - 1) + 1e-3f);  // every lap walked counts
 }
 
 class CreepKillTest : public orvtest::CreepLevel {};

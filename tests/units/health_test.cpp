@@ -31,6 +31,16 @@ TEST_F(HealthTest, RecordsAndTheirQueries) {
   EXPECT_EQ(draws.size(), 1u);
 }
 
+TEST_F(HealthTest, BaseStatsOfAUnitWithoutStatBlocksAreTheDefaults) {
+  Unit* bare = Creep({0, 0, 0});
+  ASSERT_TRUE(bare->stats.empty());
+  EXPECT_FLOAT_EQ(bare->GetBaseStats().damageMin, UnitStat().damageMin);
+  EXPECT_FLOAT_EQ(bare->GetBaseStats().range, UnitStat().range);
+  EXPECT_TRUE(bare->GetBaseStats().cost.empty());
+  Unit* s = Shooter({2, 0, 0}, [](Unit& u) { u.stats.resize(2); u.currentActiveStat = 1; });
+  EXPECT_EQ(&s->GetBaseStats(), &s->stats[0]);  // the first level, whatever the current one
+}
+
 TEST_F(HealthTest, DamageTableLooksUp) {
   EXPECT_FLOAT_EQ(DamageTable::GetModifier(0, 0), 1);  // empty table
   plat::Resources::Provide("DB_Orvan/DamageTableDB", R"({"name":"DamageTableDB","components":[{"type":"DamageTableDB",
@@ -65,6 +75,15 @@ TEST_F(HealthTest, ApplyEffectSplitsAndShowsTheTotal) {
   EXPECT_EQ(texts.entries[0].text, "15");
   EXPECT_EQ(texts.entries[0].color, (plat::Color{1, 1, 1, 1}));
   EXPECT_EQ(damaged, 1);
+  // Whole numbers, halves away from zero: direct damage, damage over time, healing.
+  u->DamageHP(2.5f);
+  u->ApplyDamage(0.5f);
+  u->RestoreHP(4.5f);
+  ASSERT_EQ(texts.entries.size(), 4u);
+  EXPECT_EQ(texts.entries[1].text, "3");
+  EXPECT_EQ(texts.entries[2].text, "1");
+  EXPECT_EQ(texts.entries[3].text, "5");
+  EXPECT_EQ(texts.entries[3].color, (plat::Color{0, 1, 0.4f, 1}));
 }
 
 TEST_F(HealthTest, StaggerPausesRegenerationAndEveryHitRestartsIt) {
@@ -137,6 +156,26 @@ TEST_F(HealthTest, DotsTickAtEachIntervalSideBySideAndKill) {
   GameSeconds(1.05f);
   EXPECT_TRUE(killed);
   EXPECT_TRUE(!weak || weak->IsDestroyed());  // removed once destroyed
+}
+
+TEST_F(HealthTest, DotTicksAsOftenAsItsIntervalFitsInItsDurationInSinglePrecision) {
+  // The tick count agrees with the total damage the description shows.
+  struct Case {
+    float duration, interval;
+    int ticks;
+    float total;
+  } cases[] = {{3, 0.3f, 10, 10}, {6, 0.6f, 10, 10}, {0.7f, 0.1f, 7, 7}, {2.5f, 1, 2, 2.5f}, {1, 2, 0, 0.5f}};
+  std::vector<Unit*> units;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    units.push_back(Creep({static_cast<float>(i) * 3, 0, 0}, 1000));
+    units.back()->ApplyDot(Dot(cases[i].duration, cases[i].interval, 1));
+  }
+  GameSeconds(7);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_FLOAT_EQ(units[i]->HP, 1000.0f - static_cast<float>(c.ticks)) << c.duration << " / " << c.interval;
+    EXPECT_FLOAT_EQ(Dot(c.duration, c.interval, 1).GetTotalDamage(), c.total) << c.duration << " / " << c.interval;
+  }
 }
 
 TEST_F(HealthTest, EffectsEndWithTheUnitsObject) {

@@ -97,22 +97,44 @@ TEST_F(ShootObjectTest, EffectHitsAfterAnEighthOfASecond) {
   EXPECT_FLOAT_EQ(tgt->HP, 990);
 }
 
-TEST_F(ShootObjectTest, BeamFollowsItsTargetAndDamagesOnceAtTheEnd) {
-  plat::SceneObject tmpl = Template(T::Beam, [](ShootObject& s) { s.beamDuration = 0.5f; });
+TEST_F(ShootObjectTest, BeamDrawsEveryLineFromTheShootPointToItsMovingTargetAndDamagesOnceAtTheEnd) {
+  // Lines on the shot and on an inactive child are found at creation.
+  plat::Resources::Provide("Shots/Beam", R"({"name":"Beam","components":[
+      {"type":"ShootObject","shootType":"Beam","beamDuration":0.5},{"type":"LineRenderer"}],
+      "children":[{"name":"Glow","active":false,"components":[{"type":"LineRenderer"}]}]})");
+  plat::SceneObject tmpl = plat::Resources::Load("Shots/Beam");
   Unit* src = Src();
   Unit* tgt = Creep({0, 0, 4}, 1000);
-  ShootObject* so = Fire(tmpl, src, tgt);
+  ShootObject* so = Fire(tmpl, src, tgt, {0, 1, 0});
+  ASSERT_EQ(so->lineList.size(), 2u);
+  EXPECT_EQ(so->lineList[0].get(), so->gameObject().GetComponent<plat::LineRenderer>());
   int hits = 0;
   Subscription counting = Orvan::onUnitDamagedE.Subscribe([&](Unit*) { ++hits; });
   GameSeconds(0.2f);
-  tgt->gameObject().SetPosition({0, 0, 6});
+  tgt->gameObject().SetPosition({0, 1, 6});
   Frames(1);
-  EXPECT_NEAR(so->beamEnd.z, 6 - so->hitThreshold, 1e-4f);
+  for (const plat::Ref<plat::LineRenderer>& line : so->lineList) {
+    ASSERT_EQ(line->positionCount(), 2);
+    EXPECT_EQ(line->positions[0], plat::Vec3(0, 1, 0));
+    EXPECT_NEAR(line->positions[1].z, 6 - so->hitThreshold, 1e-4f);  // short of the aim point
+    EXPECT_NEAR(line->positions[1].y, 1, 1e-4f);
+  }
   EXPECT_EQ(hits, 0);
   GameSeconds(0.4f);
   EXPECT_EQ(hits, 1);
   GameSeconds(0.5f);
   EXPECT_EQ(hits, 1);
+  // Without the search only the lines the template names are drawn.
+  plat::Resources::Provide("Shots/Named", R"({"name":"Named","components":[
+      {"type":"ShootObject","shootType":"Beam","autoSearchLineRenderer":false,"lineList":["#core"]},{"type":"LineRenderer"}],
+      "children":[{"name":"Core","id":"core","components":[{"type":"LineRenderer"}]}]})");
+  ShootObject* named = Fire(plat::Resources::Load("Shots/Named"), src, tgt);
+  ASSERT_EQ(named->lineList.size(), 1u);
+  plat::SceneObject core = named->gameObject().GetChild(0);
+  EXPECT_EQ(named->lineList[0].get(), core.GetComponent<plat::LineRenderer>());
+  Frames(1);
+  EXPECT_EQ(core.GetComponent<plat::LineRenderer>()->positionCount(), 2);
+  EXPECT_EQ(named->gameObject().GetComponent<plat::LineRenderer>()->positionCount(), 0);
 }
 
 TEST_F(ShootObjectTest, MissileSwervesAndReachesItsTarget) {

@@ -2,6 +2,7 @@
 // each attack, the attack cycle's timing and the support routine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/units/unit_fixture.h"
@@ -28,24 +29,46 @@ class TargetingTest : public UnitTest {
 
 TEST_F(TargetingTest, PrioritiesAndTheirTies) {
   using P = Unit::_TargetPriority;
+  // Three creeps at exactly 5, 3 and 3 from the shooter. `tied` names the creeps that share the
+  // best value: the one of them that comes first in the candidate list must win.
   struct Case {
     P priority;
-    int want;  // index of the expected creep
+    float hp[3], fromEnd[3];
+    std::vector<int> tied;
+  } cases[] = {
+      {P::Nearest, {50, 20, 80}, {9, 7, 2}, {1, 2}},
+      {P::Nearest, {50, 50, 50}, {9, 9, 9}, {1, 2}},
+      {P::Weakest, {20, 50, 20}, {9, 7, 2}, {0, 2}},
+      {P::Weakest, {50, 20, 80}, {9, 7, 2}, {1}},
+      {P::Toughest, {80, 20, 80}, {9, 7, 2}, {0, 2}},
+      {P::Toughest, {50, 20, 80}, {9, 7, 2}, {2}},
+      {P::Toughest, {0, 0, 0}, {9, 7, 2}, {}},  // only above 0
+      {P::First, {50, 20, 80}, {7, 7, 9}, {0, 1}},
+      {P::First, {50, 20, 80}, {9, 7, 2}, {2}},
   };
-  // Candidates at distances 5, 3, 3 with HP 50, 20, 80; the third is nearest to the destination.
-  for (Case c : {Case{P::Nearest, 1}, Case{P::Weakest, 1}, Case{P::Toughest, 2}, Case{P::First, 2}}) {
+  const plat::Vec3 at[] = {{5, 0, 0}, {0, 0, 3}, {0, 0, -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "priority " << static_cast<int>(c.priority) << ", hp " << c.hp[0] << " " << c.hp[1]
+                                    << " " << c.hp[2] << ", from end " << c.fromEnd[0] << " " << c.fromEnd[1] << " "
+                                    << c.fromEnd[2]);
     for (Unit* old : plat::FindObjectsOfType<Unit>()) KillObject(old->gameObject());
     Frames(1);
     Unit* s = Shooter({0, 0, 0}, [&](Unit& u) { u.targetPriority = c.priority; });
     std::vector<Unit*> creeps;
-    float dist[] = {5, 3, 3}, hp[] = {50, 20, 80}, fromEnd[] = {9, 7, 2};
     for (int i = 0; i < 3; ++i)
-      creeps.push_back(MakeUnit<PathUnit>({dist[i], 0, static_cast<float>(i) * 0.001f}, Orvan::GetLayerCreep(), [&](PathUnit& u) {
-        u.HP = hp[i];
-        u.dist = fromEnd[i];
+      creeps.push_back(MakeUnit<PathUnit>(at[i], Orvan::GetLayerCreep(), [&](PathUnit& u) {
+        u.HP = c.hp[i];
+        u.dist = c.fromEnd[i];
       }));
+    std::vector<Unit*> candidates;
+    Orvan::GetUnitInRange({0, 0, 0}, s->GetRange(), 0, s->maskTarget, candidates);
+    ASSERT_EQ(candidates.size(), 3u);
+    Unit* want = nullptr;
+    for (Unit* u : candidates)
+      for (int i : c.tied)
+        if (!want && u == creeps[static_cast<size_t>(i)]) want = u;
     s->ScanForTarget();
-    EXPECT_EQ(s->GetTarget(), creeps[static_cast<size_t>(c.want)]) << static_cast<int>(c.priority);
+    EXPECT_EQ(s->GetTarget(), want);
   }
 }
 
@@ -128,6 +151,117 @@ TEST_F(TargetingTest, IteratePriorityWraps) {
   EXPECT_EQ(s->targetPriority, Unit::_TargetPriority::Nearest);
   s->IterateTargetPriority(-1);
   EXPECT_EQ(s->targetPriority, Unit::_TargetPriority::Random);
+}
+
+// The elevation of a direction above the horizontal plane, in degrees.
+float Elevation(plat::Vec3 d) { return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * plat::kRad2Deg; }
+
+TEST_F(TargetingTest, TurretAndBarrelTurnTowardsTheTarget) {
+  // A lobbed shot: up to 30 degrees above the line, full at 10 units.
+  plat::Resources::Provide("Shots/Lob", R"({"name":"Lob","components":[{"type":"ShootObject","shootType":"Projectile",
+      "maxShootAngle":30,"maxShootRange":10}]})");
+  ShootObject* lob = plat::Resources::Load<ShootObject>("Shots/Lob");
+  struct Case {
+    const char* name;
+    bool barrel, aimInX, lobbed;
+    bool turretFlat;  // the turret stays level
+  } cases[] = {
+      {"turret and barrel", true, true, false, true},
+      {"turret and barrel, lobbed", true, true, true, true},
+      {"turret aiming in x", false, true, false, false},
+      {"turret aiming in x, lobbed", false, true, true, false},
+      {"turret aiming flat", false, false, true, true},
+      {"turret and barrel aiming flat", true, false, false, true},
+  };
+  const plat::Vec3 aimAt{4, 3, 4};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Unit* old : plat::FindObjectsOfType<Unit>()) KillObject(old->gameObject());
+    Frames(1);
+    plat::SceneObject turret, barrel;
+    Unit* s = Shooter({0, 0, 0}, [&](Unit& u) {
+      turret = plat::SceneObject::Create("Turret", u.gameObject());
+      turret.SetLocalPosition({0, 1, 0});
+      u.turretObject = turret;
+      if (c.barrel) {
+        barrel = plat::SceneObject::Create("Barrel", turret);
+        barrel.SetLocalPosition({0, 0.2f, 0.3f});
+        u.barrelObject = barrel;
+      }
+      u.rotateTurretAimInXAxis = c.aimInX;
+      if (c.lobbed) u.localShootObject = lob;
+    });
+    Unit* t = Creep(aimAt);
+    s->target = t;
+    GameSeconds(1);
+    EXPECT_TRUE(s->targetInLOS);
+    plat::Vec3 f = turret.forward();
+    // The turret always faces the target's bearing.
+    EXPECT_NEAR(std::atan2(f.x, f.z) * plat::kRad2Deg, 45, 0.5f);
+    float direct = Elevation(aimAt - turret.position());
+    float dist = plat::Vec3::Distance(turret.position(), aimAt);
+    float tilt = c.lobbed ? std::min(1.0f, dist / 10) * 30 : 0;
+    if (c.turretFlat) EXPECT_NEAR(f.y, 0, 1e-3f);
+    else EXPECT_NEAR(Elevation(f), direct + tilt, 0.5f);
+    if (c.barrel && c.aimInX) {
+      // The barrel pitches from where it sits, tilted up for a lobbed shot.
+      float fromBarrel = Elevation(aimAt - barrel.position());
+      EXPECT_NEAR(Elevation(barrel.forward()), fromBarrel + tilt, 0.5f);
+    } else if (c.barrel) {
+      EXPECT_NEAR(barrel.forward().y, 0, 1e-3f);  // carried level by the turret
+    }
+  }
+}
+
+TEST_F(TargetingTest, CreepTurretTurnsBackWithoutATargetAndTowersDoNot) {
+  auto withTurret = [&](Unit* u) {
+    plat::SceneObject turret = plat::SceneObject::Create("Turret", u->gameObject());
+    turret.SetLocalRotation(plat::Quat::AngleAxis(90, plat::Vec3::Up()));
+    u->turretObject = turret;
+    return turret;
+  };
+  Unit* creep = Creep({0, 0, 0});
+  plat::SceneObject creepTurret = withTurret(creep);
+  Unit* stunned = Creep({3, 0, 0});
+  plat::SceneObject stunnedTurret = withTurret(stunned);
+  stunned->ApplyStun(100);
+  Unit* tower = Shooter({6, 0, 0});
+  plat::SceneObject towerTurret = withTurret(tower);
+
+  // Each fixed step slerps a quarter as fast as aiming does towards no rotation at all.
+  const float t = creep->turretRotateSpeed * plat::Time::fixedDeltaTime() * 0.25f;
+  uint64_t step = plat::Time::fixedStepCount();
+  while (plat::Time::fixedStepCount() == step) Frames(1);
+  EXPECT_NEAR(plat::Quat::Angle(creepTurret.localRotation(), plat::Quat::Identity()), 90 * (1 - t), 0.05f);
+  GameSeconds(3);
+  EXPECT_LT(plat::Quat::Angle(creepTurret.localRotation(), plat::Quat::Identity()), 0.5f);
+  EXPECT_NEAR(plat::Quat::Angle(stunnedTurret.localRotation(), plat::Quat::Identity()), 90, 0.01f);
+  EXPECT_NEAR(plat::Quat::Angle(towerTurret.localRotation(), plat::Quat::Identity()), 90, 0.01f);
+}
+
+TEST_F(TargetingTest, ChangeScanAngleTurnsTheConeAndAnIdleTurret) {
+  plat::SceneObject turret;
+  Unit* s = Shooter({0, 0, 0}, [&](Unit& u) {
+    u.directionalTargeting = true;
+    u.dirScanFOV = 60;
+    turret = plat::SceneObject::Create("Turret", u.gameObject());
+    u.turretObject = turret;
+  });
+  s->gameObject().SetRotation(plat::Quat::AngleAxis(90, plat::Vec3::Up()));  // facing +x
+  Unit* behind = Creep(At(5, 180));  // the creep is at bearing 180 (towards -z)
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), nullptr);
+  s->ChangeScanAngle(90);  // 90 + 90: the cone now looks towards -z
+  EXPECT_FLOAT_EQ(s->dirScanAngle, 90);
+  EXPECT_LT(plat::Quat::Angle(s->dirScanRot, plat::Quat::AngleAxis(180, plat::Vec3::Up())), 0.01f);
+  EXPECT_LT(plat::Quat::Angle(turret.localRotation(), plat::Quat::AngleAxis(90, plat::Vec3::Up())), 0.01f);
+  s->ScanForTarget();
+  EXPECT_EQ(s->GetTarget(), behind);
+  // A turret that holds a target is left where it aims.
+  turret.SetLocalRotation(plat::Quat::Identity());
+  s->ChangeScanAngle(-90);
+  EXPECT_LT(plat::Quat::Angle(turret.localRotation(), plat::Quat::Identity()), 0.01f);
+  EXPECT_LT(plat::Quat::Angle(s->dirScanRot, plat::Quat::Identity()), 0.01f);
 }
 
 // A shot template whose copies hit at once: an Effect shot lands 0.125 s after firing.

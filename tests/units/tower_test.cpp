@@ -240,6 +240,83 @@ TEST_F(TowerTest, ResourceTowerPaysTheSameEveryCycle) {
   EXPECT_EQ(farm->GetDespStats(), "Regenerate resource overtime");
 }
 
+TEST_F(TowerTest, DescriptionsOfAttackingTowersListWhatApplies) {
+  struct Case {
+    const char* name;
+    int type;
+    const char* stat;
+    const char* text;
+  } cases[] = {
+      {"Full", 0,
+       R"("damageMin":10,"damageMax":10,"cooldown":1.25,"crit":{"chance":0.25},"stun":{"chance":0.5,"duration":1},)"
+       R"("slow":{"duration":1.25,"slowMultiplier":0.5},"dot":{"duration":3,"interval":0.5,"value":2},)"
+       R"("damageShieldOnly":true,"shieldBreak":0.125,"shieldPierce":0.3,"instantKill":{"chance":0.05,"HPThreshold":0.3})",
+       "Damage:\t\t 10\nCooldown:\t 1.3s\n"
+       "\n25% Chance to score critical hit\n50% Chance to stuns target\nSlows target for 1.3 seconds"
+       "\nDamage target by 12 over 3s\nDamage target's shield only\n13% Chance to break shield"
+       "\n30% Chance to pierce shield\n5% Chance to kill target instantly"},
+      {"Plain", 0, R"("damageMin":2.5,"damageMax":6,"cooldown":2)", "Damage:\t\t 3-6\nCooldown:\t 2.0s\n"},
+      {"Pulse", 1, R"("damageMin":4,"damageMax":4,"cooldown":0.45,"aoeRadius":2)", "Damage:\t\t 4 (AOE)\nCooldown:\t 0.5s\n"},
+      {"Mine", 4, R"("damageMin":50,"damageMax":50,"aoeRadius":3)", "Damage:\t\t 50 (AOE)\n"},
+      {"NoHarm", 0, R"("damageMin":0,"damageMax":0,"cooldown":0.05,"stun":{"chance":0.2,"duration":0})",
+       "\nCooldown:\t 0.1s\n"},  // an invalid stun is left out
+      {"Own", 0, R"("useCustomDesp":true,"desp":"Hits hard")", "Hits hard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitTower* t = Place(Template(c.name, std::string("{\"name\":\"") + c.name +
+                                              "\",\"components\":[{\"type\":\"UnitTower\",\"towerType\":" +
+                                              std::to_string(c.type) + ",\"stats\":[{" + c.stat + "}]}]}"));
+    EXPECT_EQ(t->GetDespStats(), c.text);
+  }
+}
+
+TEST_F(TowerTest, DescriptionsOfSupportTowersListTheirBuffsAndRegeneration) {
+  struct Case {
+    const char* buff;
+    const char* text;
+  } cases[] = {
+      {R"("damageBuff":0.25,"cooldownBuff":0.125,"rangeBuff":0.1,"criticalBuff":0.05,"hitBuff":0.2,"dodgeBuff":0.15)",
+       "Damage Buff: 25%\nCooldown Buff: 13%\nRange Buff: 10%\nCritical Buff: 5%\nHit Buff: 20%\nDodge Buff: 15%\n"},
+      {R"("regenHP":0.4)", "\nRegen 1HP every 3s"},  // one point every 2.5 s
+      {R"("regenHP":2.5)", "\nRegen 3HP every 1s"},
+      {R"("rangeBuff":0.5,"regenHP":1)", "\nRange Buff: 50%\n\nRegen 1HP every 1s"},
+      {R"("effectID":3)", ""},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buff);
+    std::string name = "Aura" + std::to_string(i++);
+    UnitTower* t = Place(Template(name, "{\"name\":\"" + name +
+                                            "\",\"components\":[{\"type\":\"UnitTower\",\"towerType\":2,\"stats\":[{\"buff\":{" +
+                                            c.buff + "}}]}]}"));
+    EXPECT_EQ(t->GetDespStats(), c.text);
+  }
+  EXPECT_EQ(Place(Template("Wall", TowerJson("Wall", 5, 5, {10})))->GetDespStats(), "");
+}
+
+TEST_F(TowerTest, SelectPicksTheNearestHitOnTheTowerLayerOnly) {
+  MakeCamera();  // looking down from y = 60
+  UnitTower* low = Place(Template("Low", TowerJson("Low", 0, 5, {10})), {0, 0, 0});
+  UnitTower* high = Place(Template("High", TowerJson("High", 1, 5, {10})), {4, 3, 0}, 2);
+  Place(Template("Under", TowerJson("Under", 2, 5, {10})), {4, 0, 0}, 3);
+  // Over the low tower a creep; beside it a platform and a creep with no tower below.
+  SceneObject creep = Obstacle({0, 5, 0}, 0.5f);
+  creep.SetLayer(Orvan::GetLayerCreep());
+  MakePlatform({-6, 0, 0}, {3, 1, 3});
+  SceneObject lone = Obstacle({-6, 1, 0}, 0.5f);
+  lone.SetLayer(Orvan::GetLayerCreep());
+  // A bare object on the tower layer over a tower hides it: the nearest hit decides.
+  SceneObject cover = Obstacle({8 * 55.0f / 60, 5, 0}, 0.5f);  // on the camera's ray to (8, 0, 0)
+  cover.SetLayer(Orvan::GetLayerTower());
+  Place(Template("Covered", TowerJson("Covered", 3, 5, {10})), {8, 0, 0}, 4);
+  struct Case {
+    Vec3 at;
+    UnitTower* want;
+  } cases[] = {{{0, 0, 0}, low}, {{4, 0, 0}, high}, {{-6, 0, 0}, nullptr}, {{8, 0, 0}, nullptr}, {{20, 0, 20}, nullptr}};
+  for (const Case& c : cases) EXPECT_EQ(GameControl::Select(Screen(c.at)), c.want) << c.at.x;
+}
+
 TEST_F(TowerTest, TargetPriorityWrapsAround) {
   UnitTower* t = Place(Template("P", TowerJson("P", 0, 5, {10})));
   t->targetPriority = Unit::_TargetPriority::Random;

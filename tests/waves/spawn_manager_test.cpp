@@ -325,6 +325,45 @@ TEST_F(SpawnTest, EndlessWavesAreGeneratedAndForgottenWhenCleared) {
   EXPECT_FALSE(GameControl::IsGameOver());
 }
 
+TEST_F(SpawnTest, AnEndlessWaveIsAnnouncedBeforeItIsGenerated) {
+  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\",\"spawnLimit\":\"Infinite\",\"waveGenerator\":{"
+                         "\"unitSettingList\":[{\"unit\":\"Creeps/Still\"}]}",
+                         ""));
+  // The log line and the event come first; every draw of the generator follows them.
+  plat::LogCapture cap;
+  uint64_t drawsAtEvent = 0;
+  Orvan::onNewWaveE.Add(&drawsAtEvent, [&](int) {
+    drawsAtEvent = plat::Random::DrawCount();
+    plat::Log::Message("heard the new wave");
+  });
+  const uint64_t before = plat::Random::DrawCount();
+  SpawnManager::Spawn();
+  EXPECT_EQ(drawsAtEvent, before);
+  EXPECT_GT(plat::Random::DrawCount(), before);
+  ASSERT_EQ(sm->waveList.size(), 1u);
+
+  // A wave that cannot be made: the generator's warning follows the event, and the wave is
+  // not announced again on the next request.
+  RunUntil([&] { return sm->waveList[0].spawned; });
+  KillAll();
+  ASSERT_TRUE(sm->waveList.empty());
+  Destroy(path->gameObject());
+  path = nullptr;
+  Frames(1);
+  cap.Clear();
+  SpawnManager::Spawn();
+  SpawnManager::Spawn();
+  std::vector<std::string> lines;
+  for (const plat::LogLine& l : cap.Lines()) lines.push_back(l.text);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "spawning wave2");
+  EXPECT_EQ(lines[1], "heard the new wave");
+  EXPECT_EQ(lines[2], "no path at all");
+  EXPECT_EQ(cap.Count("heard the new wave"), 1);
+  EXPECT_EQ(Times("new").size(), 2u);
+  Orvan::onNewWaveE.Remove(&drawsAtEvent);
+}
+
 TEST_F(SpawnTest, CallingTheNextEndlessWaveFromTheClearedEventKeepsTheReward) {
   // A listener that calls the next wave the moment one clears makes the endless list grow while
   // the cleared wave is still being paid out.

@@ -257,20 +257,97 @@ TEST_F(WaveGeneratorTest, DrawsFromTheOneGeneratorInAFixedOrder) {
   uint64_t before = plat::Random::DrawCount();
   std::optional<Wave> a = gen.Generate(4);
   EXPECT_EQ(plat::Random::DrawCount() - before, 2u + 6u + 1u + 3u + 2u + 2u);
+}
 
-  gen.similarSubWave = false;
-  gen.unitSettingList[0].HP.devMultiplier = 0.3f;
-  plat::Random::Seed(77);
-  std::optional<Wave> first = gen.Generate(6);
-  plat::Random::Seed(77);
-  std::optional<Wave> again = gen.Generate(6);
-  ASSERT_EQ(first->subWaveList.size(), again->subWaveList.size());
-  for (size_t i = 0; i < first->subWaveList.size(); ++i) {
-    EXPECT_EQ(first->subWaveList[i].count, again->subWaveList[i].count);
-    EXPECT_EQ(first->subWaveList[i].overrideHP, again->subWaveList[i].overrideHP);
-    EXPECT_EQ(first->subWaveList[i].path.get(), again->subWaveList[i].path.get());
+// Every quantity of a wave is the draw the Part's order puts at its place: the wave is rebuilt
+// here from the recorded draws alone.
+TEST_F(WaveGeneratorTest, EachDrawLandsWhereTheOrderOfGenerationPutsIt) {
+  gen.pathList = {pathA, pathB};
+  gen.subWaveCount = Fixed(3);
+  gen.unitCount = Fixed(9);
+  gen.waveSpacingTimeMin = 4;
+  gen.waveSpacingTimeMax = 6;
+  ProceduralUnitSetting& u = gen.unitSettingList[0];
+  u.HP = Fixed(100, 0, 1, 500);
+  u.HP.devMultiplier = 0.3f;
+  u.shield = Fixed(10);
+  u.shield.devMultiplier = 0.2f;
+  u.speed = Fixed(3);
+  u.speed.devMultiplier = 0.1f;
+  u.interval = Fixed(2);
+  u.interval.devMultiplier = 0.25f;
+  gen.rscSettingList = {Fixed(10), Fixed(20)};
+  gen.rscSettingList[0].devMultiplier = 0.5f;
+  gen.rscSettingList[1].devMultiplier = 0.25f;
+
+  for (uint64_t seed : {3u, 77u, 1234u}) {
+    SCOPED_TRACE(seed);
+    plat::Random::Seed(seed);
+    std::vector<std::pair<plat::Random::DrawKind, double>> draws;
+    plat::Random::SetObserver([&](plat::Random::DrawKind k, double v) { draws.emplace_back(k, v); });
+    std::optional<Wave> w = gen.Generate(4);
+    plat::Random::SetObserver(nullptr);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->subWaveList.size(), 3u);
+    size_t k = 0;
+    auto next = [&](plat::Random::DrawKind kind) {
+      EXPECT_LT(k, draws.size());
+      if (k >= draws.size()) return 0.0;
+      EXPECT_EQ(draws[k].first, kind) << "draw " << k;
+      return draws[k++].second;
+    };
+    using K = plat::Random::DrawKind;
+    next(K::Float);  // sub-wave count
+    next(K::Float);  // creep count
+    for (size_t i = 0; i < 3; ++i) {
+      const SubWave& sw = w->subWaveList[i];
+      next(K::Int);  // the creep (one candidate)
+      EXPECT_FLOAT_EQ(sw.overrideHP, 100 * (1 + static_cast<float>(next(K::Float))));
+      EXPECT_FLOAT_EQ(sw.overrideShield, 10 * (1 + static_cast<float>(next(K::Float))));
+      EXPECT_FLOAT_EQ(sw.overrideMoveSpd, 3 * (1 + static_cast<float>(next(K::Float))));
+      EXPECT_FLOAT_EQ(sw.interval, 2 * (1 + static_cast<float>(next(K::Float))));
+      EXPECT_FLOAT_EQ(sw.delay, static_cast<float>(i) * static_cast<float>(next(K::Float)));
+    }
+    // Paths: a first path, then per sub-wave a one-in-four chance of the next one, spread over
+    // unused paths.
+    const int r = static_cast<int>(next(K::Int));
+    std::vector<int> used;
+    for (size_t i = 0; i < 3; ++i) {
+      int p = next(K::Float) > 0.75 ? r + 1 : r;
+      p %= 2;
+      if (used.size() < 2 && std::find(used.begin(), used.end(), p) != used.end()) p = (p + 1) % 2;
+      used.push_back(p);
+      EXPECT_EQ(w->subWaveList[i].path.get(), p == 0 ? pathA : pathB) << "sub-wave " << i;
+    }
+    // Counts: one each, then passes of 0 to 2 more each while creeps are left.
+    int left = 9 - 3;
+    int count[3] = {1, 1, 1};
+    while (left >= 1)
+      for (int& c : count) {
+        int more = std::min(static_cast<int>(next(K::Int)), left);
+        c += more;
+        left -= more;
+      }
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(w->subWaveList[i].count, count[i]) << "sub-wave " << i;
+    // Timing: the release, a spacing, and a share of the slowest walk.
+    float release = 0, walk = 0;
+    for (const SubWave& sw : w->subWaveList) {
+      release = std::max(release, sw.delay + sw.interval * static_cast<float>(sw.count - 1));
+      walk = std::max(walk, sw.path->GetPathDistance(1) / sw.overrideMoveSpd);
+    }
+    const float spacing = static_cast<float>(next(K::Float));
+    const float share = static_cast<float>(next(K::Float));
+    EXPECT_GE(spacing, 4);
+    EXPECT_LE(spacing, 6);
+    EXPECT_GE(share, 0.5f);
+    EXPECT_LE(share, 0.8f);
+    EXPECT_NEAR(w->duration, release + spacing + walk * share, 1e-4f);
+    // Rewards, one per resource kind.
+    const int gold = static_cast<int>(10 * (1 + static_cast<float>(next(K::Float))));
+    const int gems = static_cast<int>(20 * (1 + static_cast<float>(next(K::Float))));
+    EXPECT_EQ(w->rscGainList, (RscValues{gold, gems}));
+    EXPECT_EQ(k, draws.size());  // nothing drawn beyond these
   }
-  EXPECT_EQ(first->duration, again->duration);
 }
 
 }  // namespace
