@@ -35,24 +35,25 @@ class BuildWorld : public LevelTest {
   // A tower template: catalogue id, kind, list price per level.
   static std::string TowerJson(const std::string& name, int id, int towerType, std::vector<int> prices,
                                float buildDuration = 0.5f, std::string extra = "") {
-    std::string stats;
-    for (size_t i = 0; i < prices.size(); ++i)
-      stats += (i ? "," : "") + std::string("{\"cost\":[") + std::to_string(prices[i]) +
-               "],\"buildDuration\":" + std::to_string(buildDuration) + ",\"unBuildDuration\":" +
-               std::to_string(buildDuration) + ",\"cooldown\":1,\"range\":2,\"aoeRadius\":4}";
-    return "{\"name\":\"" + name + "\",\"layer\":29,\"components\":[{\"type\":\"UnitTower\",\"catalogID\":" +
-           std::to_string(id) + ",\"towerType\":" + std::to_string(towerType) + ",\"stats\":[" + stats + "]" + extra +
-           "},{\"type\":\"SphereCollider\",\"radius\":0.4}]}";
+    std::vector<std::string> stats;
+    for (int price : prices)
+      stats.push_back(Json(R"({"cost": [$price], "buildDuration": $time, "unBuildDuration": $time,
+                               "cooldown": 1, "range": 2, "aoeRadius": 4})",
+                           {{"price", price}, {"time", buildDuration}}));
+    return Json(R"({"name": "$name", "layer": 29, "components": [
+        {"type": "UnitTower", "catalogID": $id, "towerType": $type, "stats": [$stats]$extra},
+        {"type": "SphereCollider", "radius": 0.4}]})",
+                {{"name", name}, {"id", id}, {"type", towerType}, {"stats", JoinJson(stats)}, {"extra", extra}});
   }
   // Provides the tower database with these templates (name -> json).
   static void ProvideTowers(const std::vector<std::pair<std::string, std::string>>& towers) {
-    std::string refs;
-    for (size_t i = 0; i < towers.size(); ++i) {
-      Resources::Provide("Towers/" + towers[i].first, towers[i].second);
-      refs += (i ? "," : "") + std::string("\"Towers/") + towers[i].first + "\"";
+    std::vector<std::string> refs;
+    for (auto& [name, json] : towers) {
+      Resources::Provide("Towers/" + name, json);
+      refs.push_back("\"Towers/" + name + "\"");
     }
-    Resources::Provide("DB_Orvan/TowerDB",
-                       "{\"name\":\"TowerDB\",\"components\":[{\"type\":\"TowerDB\",\"towerList\":[" + refs + "]}]}");
+    Resources::Provide("DB_Orvan/TowerDB", Json(R"({"name": "TowerDB", "components": [
+        {"type": "TowerDB", "towerList": [$refs]}]})", {{"refs", JoinJson(refs)}}));
   }
 
   void MakeCamera(Vec3 over = {0, 0, 0}, float height = 60) {

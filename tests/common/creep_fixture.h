@@ -16,8 +16,8 @@ namespace orvtest {
 class CreepLevel : public LevelTest {
  protected:
   static std::string Wp(const std::string& id, orvan::Vec3 p, const std::string& extra = "") {
-    return "{\"name\":\"" + id + "\",\"id\":\"" + id + "\",\"position\":[" + std::to_string(p.x) + "," +
-           std::to_string(p.y) + "," + std::to_string(p.z) + "]" + extra + "}";
+    return Json(R"({"name": "$id", "id": "$id", "position": [$x, $y, $z]$extra})",
+                {{"id", id}, {"x", p.x}, {"y", p.y}, {"z", p.z}, {"extra", extra}});
   }
   // A level with one path through `points` (waypoint ids w0, w1, ...) and `extra` objects.
   bool PathLevel(const std::vector<orvan::Vec3>& points, const std::string& pathFields = "",
@@ -26,13 +26,14 @@ class CreepLevel : public LevelTest {
     std::vector<std::string> objs = {
         R"({"name":"GameControl","components":[{"type":"GameControl","playerLife":20,"timeStep":0.015}]})",
         R"({"name":"ResourceManager","components":[{"type":"ResourceManager"}]})"};
-    std::string refs;
+    std::vector<std::string> refs;
     for (size_t i = 0; i < points.size(); ++i) {
       objs.push_back(Wp("w" + std::to_string(i), points[i]));
-      refs += (i ? ",\"#w" : "\"#w") + std::to_string(i) + "\"";
+      refs.push_back("\"#w" + std::to_string(i) + "\"");
     }
-    objs.push_back("{\"name\":\"Path\",\"id\":\"path\",\"components\":[{\"type\":\"PathTD\",\"createPathLine\":false,"
-                   "\"dynamicOffset\":0,\"wpList\":[" + refs + "]" + pathFields + "}]}");
+    objs.push_back(Json(R"({"name": "Path", "id": "path", "components": [
+        {"type": "PathTD", "createPathLine": false, "dynamicOffset": 0, "wpList": [$refs]$fields}]})",
+                        {{"refs", JoinJson(refs)}, {"fields", pathFields}}));
     for (auto& e : extra) objs.push_back(e);
     if (!Level(objs)) return false;
     path = orvan::FindObjectOfType<orvan::PathTD>();
@@ -42,8 +43,8 @@ class CreepLevel : public LevelTest {
     return path != nullptr;
   }
   static void Creep(const std::string& name, const std::string& fields) {
-    plat::Resources::Provide("Creeps/" + name, "{\"name\":\"" + name + "\",\"components\":[{\"type\":\"UnitCreep\"" +
-                                                   (fields.empty() ? "" : "," + fields) + "}]}");
+    plat::Resources::Provide("Creeps/" + name, Json(R"({"name": "$name", "components": [{"type": "UnitCreep"$fields}]})",
+                                                    {{"name", name}, {"fields", fields.empty() ? "" : "," + fields}}));
   }
   orvan::UnitCreep* SpawnCreep(const std::string& name, int waveID = 0) {
     plat::SceneObject o = orvan::ObjectPoolManager::Spawn(plat::Resources::Load("Creeps/" + name), path->GetSpawnPoint(),

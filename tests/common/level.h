@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "tests/common/json.h"
 
 namespace orvtest {
 
@@ -29,26 +30,23 @@ class LevelTest : public ::testing::Test {
     // Empty catalogues unless a test provides its own.
     for (const char* db : {"TowerDB", "AbilityDB", "PerkDB", "FPSWeaponDB", "CreepDB"})
       plat::Resources::Provide(std::string("DB_Orvan/") + db,
-                               std::string("{\"name\":\"") + db + "\",\"components\":[{\"type\":\"" + db + "\"}]}");
+                               Json(R"({"name": "$db", "components": [{"type": "$db"}]})", {{"db", db}}));
   }
 
   // A resource database with the given default amounts ("Gold", "Gems", ...).
   static void ProvideResources(const std::vector<int>& defaults) {
     static const char* names[] = {"Gold", "Gems", "Ore", "Wood"};
-    std::string list;
+    std::vector<std::string> list;
     for (size_t i = 0; i < defaults.size(); ++i)
-      list += (i ? "," : "") + std::string("{\"ID\":") + std::to_string(i) + ",\"name\":\"" + names[i % 4] +
-              "\",\"value\":" + std::to_string(defaults[i]) + "}";
-    plat::Resources::Provide("DB_Orvan/ResourceDB",
-                             "{\"name\":\"ResourceDB\",\"components\":[{\"type\":\"ResourceDB\",\"rscList\":[" + list + "]}]}");
+      list.push_back(Json(R"({"ID": $id, "name": "$name", "value": $value})",
+                          {{"id", i}, {"name", names[i % 4]}, {"value", defaults[i]}}));
+    plat::Resources::Provide("DB_Orvan/ResourceDB", Json(R"({"name": "ResourceDB", "components": [
+        {"type": "ResourceDB", "rscList": [$list]}]})", {{"list", JoinJson(list)}}));
   }
 
   // Loads a scene made of these object JSON texts.
   static bool Level(const std::vector<std::string>& objects, const std::string& name = "TestLevel") {
-    std::string json = "{\"objects\":[";
-    for (size_t i = 0; i < objects.size(); ++i) json += (i ? "," : "") + objects[i];
-    json += "]}";
-    return plat::SceneManager::LoadSceneFromString(name, json);
+    return plat::SceneManager::LoadSceneFromString(name, Json(R"({"objects": [$objects]})", {{"objects", JoinJson(objects)}}));
   }
 
   void Frames(int n) { backend.Frames(n); }
