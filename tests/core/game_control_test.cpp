@@ -19,8 +19,8 @@ class GameControlTest : public orvtest::LevelTest {
  protected:
   void Start(const std::string& fields = "") {
     ProvideResources({10});
-    std::string gc = "{\"name\":\"GameControl\",\"components\":[{\"type\":\"GameControl\"" +
-                     (fields.empty() ? "" : "," + fields) + "}]}";
+    std::string gc = orvtest::Json(R"({"name":"GameControl","components":[{"type":"GameControl"$fields}]})",
+                                   {{"fields", fields.empty() ? "" : "," + fields}});
     ASSERT_TRUE(Level({gc}));
     Frames(1);
     listening.push_back(Orvan::onLifeE.Subscribe([this](int v) { lifeEvents.push_back(v); }));
@@ -46,7 +46,7 @@ TEST_F(GameControlTest, CreationRunsTheSetUpStepsInTheFixedOrder) {
   }();
   (void)registered;
   g_order.clear();
-  Start("\"timeStep\": 0.02");
+  Start(R"("timeStep": 0.02)");
   EXPECT_EQ(g_order, (std::vector<int>{1, 3, 7, 10, 100}));
   EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
   EXPECT_TRUE(GameControl::instance);
@@ -55,7 +55,7 @@ TEST_F(GameControlTest, CreationRunsTheSetUpStepsInTheFixedOrder) {
 }
 
 TEST_F(GameControlTest, LifeCapGainAndLoss) {
-  Start("\"capLife\": true, \"playerLifeCap\": 20, \"playerLife\": 25");
+  Start(R"("capLife": true, "playerLifeCap": 20, "playerLife": 25)");
   EXPECT_EQ(GameControl::GetPlayerLife(), 20);  // capped on the first frame
   GameControl::instance->playerLife = 19;
   GameControl::GainLife(5);
@@ -86,7 +86,7 @@ TEST_F(GameControlTest, NoCapMeansMinusOneAndNoClamp) {
 }
 
 TEST_F(GameControlTest, RegenerationAccumulatesFractionsInGameTime) {
-  Start("\"enableLifeGen\": true, \"lifeRegenRate\": 0.35");
+  Start(R"("enableLifeGen": true, "lifeRegenRate": 0.35)");
   GameSeconds(3.05f);
   EXPECT_EQ(GameControl::GetPlayerLife(), 11);
   EXPECT_NEAR(GameControl::instance->lifeRegenTemp, 0.05f, 1e-4f);
@@ -96,7 +96,7 @@ TEST_F(GameControlTest, RegenerationAccumulatesFractionsInGameTime) {
 }
 
 TEST_F(GameControlTest, AnEnormousRegenerationRateDoesNotStallTheGame) {
-  Start("\"enableLifeGen\": true, \"lifeRegenRate\": 1e30");
+  Start(R"("enableLifeGen": true, "lifeRegenRate": 1e30)");
   GameSeconds(5.05f);  // several enormous gains: life stays the largest number, not garbage
   EXPECT_EQ(GameControl::GetPlayerLife(), INT32_MAX);
   float acc = 3.75f;
@@ -107,7 +107,7 @@ TEST_F(GameControlTest, AnEnormousRegenerationRateDoesNotStallTheGame) {
 }
 
 TEST_F(GameControlTest, PauseSwitchesFastForwardOffAndResumeGivesNormalSpeed) {
-  Start("\"ffSpeed\": 3");
+  Start(R"("ffSpeed": 3)");
   GameControl::FastForwardOn();
   EXPECT_FLOAT_EQ(Time::timeScale(), 3);
   GameControl::PauseGame();
@@ -128,8 +128,8 @@ TEST_F(GameControlTest, LoadingAnEmptySceneNameOnlyWarns) {
 }
 
 TEST_F(GameControlTest, WithoutAControllerEveryAnswerIsNeutral) {
-  Start("\"nextScene\": \"Second\"");
-  Resources::ProvideScene("Second", "{\"objects\":[{\"name\":\"empty\"}]}");
+  Start(R"("nextScene": "Second")");
+  Resources::ProvideScene("Second", R"({"objects":[{"name":"empty"}]})");
   GameControl::LoadNextScene();
   Frames(1);  // the change happens at the end of the frame... or at once between frames
   EXPECT_FALSE(GameControl::instance);

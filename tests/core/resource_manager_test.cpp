@@ -16,9 +16,9 @@ class ResourceTest : public orvtest::LevelTest {
  protected:
   void Start(const std::string& rmFields, std::vector<int> defaults = {5, 0}) {
     ProvideResources(defaults);
-    ASSERT_TRUE(Level({"{\"name\":\"GC\",\"components\":[{\"type\":\"GameControl\"}]}",
-                       "{\"name\":\"RM\",\"components\":[{\"type\":\"ResourceManager\"" +
-                           (rmFields.empty() ? "" : "," + rmFields) + "}]}"}));
+    ASSERT_TRUE(Level({R"({"name":"GC","components":[{"type":"GameControl"}]})",
+                       orvtest::Json(R"({"name":"RM","components":[{"type":"ResourceManager"$fields}]})",
+                                     {{"fields", rmFields.empty() ? "" : "," + rmFields}})}));
     Frames(1);
     listening = Orvan::onResourceE.Subscribe([this](const RscValues& v) { events.push_back(v); });
   }
@@ -84,7 +84,7 @@ TEST_F(ResourceTest, ScaledGainsAreTruncatedAndMultipliersThatAreNotNumbersScale
 }
 
 TEST_F(ResourceTest, GenerationCarriesRemaindersInGameTime) {
-  Start("\"enableRscGen\": true, \"rscGenRateList\": [0.4, 0]");
+  Start(R"("enableRscGen": true, "rscGenRateList": [0.4, 0])");
   GameSeconds(3.05f);
   EXPECT_EQ(ResourceManager::GetResourceValues(), (RscValues{6, 0}));
   GameSeconds(2.0f);  // 0.2 + 0.8 reaches 1 again at 5 s
@@ -92,7 +92,7 @@ TEST_F(ResourceTest, GenerationCarriesRemaindersInGameTime) {
 }
 
 TEST_F(ResourceTest, StartingValuesAndCarryingBetweenLevels) {
-  Start("\"startingValueList\": [50]");
+  Start(R"("startingValueList": [50])");
   EXPECT_EQ(ResourceManager::GetResourceValues(), (RscValues{50, 0}));  // kinds past the list keep defaults
   ResourceManager::GainResource({5, 3}, nullptr, false);
   GameControl::GameOver(true);
@@ -100,8 +100,8 @@ TEST_F(ResourceTest, StartingValuesAndCarryingBetweenLevels) {
 
   // A carrying level starts with what the won level ended with, and restarts the same way twice.
   for (int restart = 0; restart < 3; ++restart) {
-    ASSERT_TRUE(Level({"{\"name\":\"GC\",\"components\":[{\"type\":\"GameControl\"}]}",
-                       "{\"name\":\"RM\",\"components\":[{\"type\":\"ResourceManager\",\"carryFromLastScene\":true}]}"},
+    ASSERT_TRUE(Level({R"({"name":"GC","components":[{"type":"GameControl"}]})",
+                       R"({"name":"RM","components":[{"type":"ResourceManager","carryFromLastScene":true}]})"},
                       "Carry"));
     Frames(1);
     EXPECT_EQ(ResourceManager::GetResourceValues(), (RscValues{55, 3})) << "start " << restart;
@@ -114,7 +114,7 @@ TEST_F(ResourceTest, StartingValuesAndCarryingBetweenLevels) {
   EXPECT_EQ(ResourceManager::lastLevelValueList, (std::vector<int>{55, 3}));
 
   // So does a level won without a resource manager of its own.
-  ASSERT_TRUE(Level({"{\"name\":\"GC\",\"components\":[{\"type\":\"GameControl\"}]}"}, "NoResources"));
+  ASSERT_TRUE(Level({R"({"name":"GC","components":[{"type":"GameControl"}]})"}, "NoResources"));
   Frames(1);
   GameControl::GameOver(true);
   EXPECT_TRUE(GameControl::HasPlayerWon());

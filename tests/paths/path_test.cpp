@@ -19,21 +19,22 @@ namespace {
 class PathTest : public orvtest::LevelTest {
  protected:
   static std::string Waypoint(const std::string& id, float x, float z, const std::string& extra = "") {
-    return "{\"name\":\"" + id + "\",\"id\":\"" + id + "\",\"position\":[" + std::to_string(x) + ",0," +
-           std::to_string(z) + "]" + extra + "}";
+    return orvtest::Json(R"({"name":"$id","id":"$id","position":[$x,0,$z]$extra})",
+                         {{"id", id}, {"x", x}, {"z", z}, {"extra", extra}});
   }
   static std::string Path(const std::string& wps, const std::string& extra = "") {
-    return "{\"name\":\"Path\",\"id\":\"path\",\"components\":[{\"type\":\"PathTD\",\"createPathLine\":false,"
-           "\"wpList\":[" + wps + "]" + extra + "}]}";
+    return orvtest::Json(R"({"name": "Path", "id": "path", "components": [
+                             {"type": "PathTD", "createPathLine": false, "wpList": [$wps]$extra}]})",
+                         {{"wps", wps}, {"extra", extra}});
   }
   static PathTD* ThePath() { return FindObjectOfType<PathTD>(); }
 };
 
 TEST_F(PathTest, PlainWaypointsAndPolylinesBecomeSections) {
-  ASSERT_TRUE(Level({Waypoint("a", 0, 0, ",\"rotation\":[0,90,0]"),
+  ASSERT_TRUE(Level({Waypoint("a", 0, 0, R"(,"rotation":[0,90,0])"),
                      Waypoint("b", 10, 0,
-                              ",\"components\":[{\"type\":\"WPSubPath\",\"posList\":[[10,0,0],[10,0,5],[12,0,5]]}]"),
-                     Waypoint("c", 12, 10), Path("\"#a\",\"#b\",\"#c\"")}));
+                              R"(,"components":[{"type":"WPSubPath","posList":[[10,0,0],[10,0,5],[12,0,5]]}])"),
+                     Waypoint("c", 12, 10), Path(R"("#a","#b","#c")")}));
   PathTD* p = ThePath();
   ASSERT_NE(p, nullptr);
   p->Init();
@@ -58,8 +59,8 @@ TEST_F(PathTest, PlainWaypointsAndPolylinesBecomeSections) {
 }
 
 TEST_F(PathTest, SpawnPointOfAPolylineIsItsFirstPoint) {
-  ASSERT_TRUE(Level({Waypoint("a", 0, 0, ",\"components\":[{\"type\":\"WPSubPath\",\"posList\":[[3,0,4],[5,0,5]]}]"),
-                     Waypoint("b", 10, 0), Path("\"#a\",\"#b\"")}));
+  ASSERT_TRUE(Level({Waypoint("a", 0, 0, R"(,"components":[{"type":"WPSubPath","posList":[[3,0,4],[5,0,5]]}])"),
+                     Waypoint("b", 10, 0), Path(R"("#a","#b")")}));
   PathTD* p = ThePath();
   p->Init();
   EXPECT_EQ(p->GetSpawnPoint(), Vec3(3, 0, 4));
@@ -68,7 +69,7 @@ TEST_F(PathTest, SpawnPointOfAPolylineIsItsFirstPoint) {
 TEST_F(PathTest, DeletedWaypointsAreDroppedAndLoopPointClamped) {
   ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 1, 0), Waypoint("c", 2, 0), Waypoint("d", 3, 0),
                      Waypoint("e", 4, 0), Waypoint("f", 5, 0), Waypoint("g", 6, 0),
-                     Path("\"#a\",\"#b\",\"#c\",\"#d\",\"#e\",\"#f\",\"#g\"", ",\"loop\":true,\"loopPoint\":99")}));
+                     Path(R"("#a","#b","#c","#d","#e","#f","#g")", R"(,"loop":true,"loopPoint":99)")}));
   PathTD* p = ThePath();
   Destroy(FindObject("b"));
   Destroy(FindObject("e"));
@@ -85,11 +86,11 @@ TEST_F(PathTest, DeletedWaypointsAreDroppedAndLoopPointClamped) {
 
 TEST_F(PathTest, PathLineJoinsTheSectionsWithTwoPointLines) {
   plat::Resources::Provide("ScenePrefab/PathLine",
-                           "{\"name\":\"PathLine\",\"components\":[{\"type\":\"LineRenderer\",\"width\":0.2}]}");
-  plat::Resources::Provide("ScenePrefab/PathPoint", "{\"name\":\"PathPoint\"}");
+                           R"({"name":"PathLine","components":[{"type":"LineRenderer","width":0.2}]})");
+  plat::Resources::Provide("ScenePrefab/PathPoint", R"({"name":"PathPoint"})");
   ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 10, 0,
-                              ",\"components\":[{\"type\":\"WPSubPath\",\"posList\":[[10,0,0],[10,0,5]]}]"),
-                     Waypoint("c", 12, 10), Path("\"#a\",\"#b\",\"#c\"", ",\"createPathLine\":true")}));
+                              R"(,"components":[{"type":"WPSubPath","posList":[[10,0,0],[10,0,5]]}])"),
+                     Waypoint("c", 12, 10), Path(R"("#a","#b","#c")", R"(,"createPathLine":true)")}));
   PathTD* p = ThePath();
   p->Init();
   Frames(1);
@@ -147,7 +148,7 @@ TEST_F(PathTest, SetPathRaisesTheChangeAlsoForTheSameRoute) {
 
 TEST_F(PathTest, MissingLineTemplatesAreReportedNotFatal) {
   plat::LogCapture cap;
-  ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 1, 0), Path("\"#a\",\"#b\"", ",\"createPathLine\":true")}));
+  ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 1, 0), Path(R"("#a","#b")", R"(,"createPathLine":true)")}));
   ThePath()->Init();
   Frames(1);
   EXPECT_EQ(cap.Count("\"ScenePrefab/PathLine\" could not be loaded"), 1);
@@ -174,7 +175,7 @@ class IndicatorTest : public PathTest {
 };
 
 TEST_F(IndicatorTest, WalksThePathLikeACreepAndDropsParticles) {
-  ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 10, 0), Waypoint("c", 10, 10), Path("\"#a\",\"#b\",\"#c\"")}));
+  ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 10, 0), Waypoint("c", 10, 10), Path(R"("#a","#b","#c")")}));
   ThePath()->Init();
   PathIndicator* pi = MakeIndicator();
   GameSeconds(2.0f);
@@ -209,7 +210,7 @@ TEST_F(IndicatorTest, WalksThePathLikeACreepAndDropsParticles) {
 
 TEST_F(IndicatorTest, OnALoopingPathWalksOnIntoTheLoopSection) {
   ASSERT_TRUE(Level({Waypoint("a", 0, 0), Waypoint("b", 5, 0), Waypoint("c", 5, 5), Waypoint("d", 0, 5),
-                     Path("\"#a\",\"#b\",\"#c\",\"#d\"", ",\"loop\":true,\"loopPoint\":2")}));
+                     Path(R"("#a","#b","#c","#d")", R"(,"loop":true,"loopPoint":2)")}));
   ThePath()->Init();
   PathIndicator* pi = MakeIndicator();
   pi->delayBeforeStart = 0;

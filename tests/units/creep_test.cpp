@@ -22,7 +22,7 @@ TEST_F(CreepTest, WalksFixedStepsWithoutOvershootAndCountsDownItsDistance) {
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "speed " << k.speed << " slow " << k.slow);
     ResetAll();
-    Creep("Runner", "\"moveSpeed\":" + std::to_string(k.speed));
+    Creep("Runner", orvtest::Json(R"("moveSpeed":$speed)", {{"speed", k.speed}}));
     ASSERT_TRUE(PathLevel({{0, 0, 0}, {0.1f, 0, 0}, {0.1f, 0, 3}}));
     UnitCreep* c = SpawnCreep("Runner");
     ASSERT_NE(c, nullptr);
@@ -70,8 +70,8 @@ TEST_F(CreepTest, AdvancesAtMostOnePointPerStep) {
 }
 
 TEST_F(CreepTest, KeepsItsDynamicOffsetForLife) {
-  Creep("Runner", "\"moveSpeed\":5,\"rotateTowardsDestination\":false");
-  ASSERT_TRUE(PathLevel({{0, 0, 0}, {5, 0, 0}, {5, 0, 5}}, ",\"dynamicOffset\":1"));
+  Creep("Runner", R"("moveSpeed":5,"rotateTowardsDestination":false)");
+  ASSERT_TRUE(PathLevel({{0, 0, 0}, {5, 0, 0}, {5, 0, 5}}, R"(,"dynamicOffset":1)"));
   std::set<float> xs;
   for (int i = 0; i < 6; ++i) {
     UnitCreep* c = SpawnCreep("Runner");
@@ -99,8 +99,8 @@ TEST_F(CreepTest, KeepsItsDynamicOffsetForLife) {
 }
 
 TEST_F(CreepTest, TurnsOnlyWhenItMovesAndPitchesOnlyWhenAsked) {
-  Creep("Still", "\"moveSpeed\":0");
-  Creep("Level", "\"rotateTowardsDestinationX\":false");
+  Creep("Still", R"("moveSpeed":0)");
+  Creep("Level", R"("rotateTowardsDestinationX":false)");
   Creep("Pitch", "");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {0, 5, 5}, {0, 5, 10}}));
   UnitCreep* still = SpawnCreep("Still");
@@ -115,7 +115,7 @@ TEST_F(CreepTest, TurnsOnlyWhenItMovesAndPitchesOnlyWhenAsked) {
 }
 
 TEST_F(CreepTest, FlyingCreepCutsAPolylineToItsEnds) {
-  Creep("Bird", "\"flying\":true");
+  Creep("Bird", R"("flying":true)");
   Creep("Runner", "");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}}));
   UnitCreep* bird = SpawnCreep("Bird");
@@ -129,7 +129,7 @@ TEST_F(CreepTest, FlyingCreepCutsAPolylineToItsEnds) {
 }
 
 TEST_F(CreepTest, DestinationCostsLifeOnceOrEveryLap) {
-  Creep("Runner", "\"moveSpeed\":10,\"lifeCost\":3");
+  Creep("Runner", R"("moveSpeed":10,"lifeCost":3)");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}));
   int arrivals = 0;
   Subscription counting = Orvan::onCreepDestinationE.Subscribe([&](UnitCreep*) { ++arrivals; });
@@ -142,8 +142,8 @@ TEST_F(CreepTest, DestinationCostsLifeOnceOrEveryLap) {
   EXPECT_EQ(ResourceManager::GetResourceValues(), (RscValues{0, 0, 0}));
 
   ResetAll();
-  Creep("Runner", "\"moveSpeed\":10,\"lifeCost\":2");
-  ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, ",\"loop\":true,\"loopPoint\":0"));
+  Creep("Runner", R"("moveSpeed":10,"lifeCost":2)");
+  ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, R"(,"loop":true,"loopPoint":0)"));
   arrivals = 0;
   counting = Orvan::onCreepDestinationE.Subscribe([&](UnitCreep*) { ++arrivals; });
   c = SpawnCreep("Runner");
@@ -166,8 +166,8 @@ TEST_F(CreepTest, DestinationCostsLifeOnceOrEveryLap) {
 class CreepKillTest : public orvtest::CreepLevel {};
 
 TEST_F(CreepKillTest, PaysTheResourceBoundsEnergyAndLifeOnce) {
-  Creep("Runner", "\"moveSpeed\":0,\"valueRscMin\":[5,2],\"valueRscMax\":[10,2],\"lifeValue\":2,\"valueEnergyGain\":7");
-  Creep("Greedy", "\"moveSpeed\":0,\"valueRscMin\":[1,1,1,1],\"valueRscMax\":[1,1,1,1]");
+  Creep("Runner", R"("moveSpeed":0,"valueRscMin":[5,2],"valueRscMax":[10,2],"lifeValue":2,"valueEnergyGain":7)");
+  Creep("Greedy", R"("moveSpeed":0,"valueRscMin":[1,1,1,1],"valueRscMax":[1,1,1,1])");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}}, "",
                         {R"({"name":"Abilities","components":[{"type":"AbilityManager","fullEnergy":1000}]})"}));
   // The ability manager is still a skeleton that does not register itself.
@@ -199,9 +199,9 @@ TEST_F(CreepKillTest, PaysTheResourceBoundsEnergyAndLifeOnce) {
 }
 
 TEST_F(CreepKillTest, SplitsIntoChildrenThatCarryOnFromItsPlace) {
-  Creep("Small", "\"defaultHP\":7,\"defaultShield\":3");
-  Creep("Big", "\"moveSpeed\":1,\"defaultHP\":100,\"defaultShield\":40,\"spawnUponDestroyed\":\"Creeps/Small\","
-               "\"spawnUponDestroyedCount\":3,\"spawnUnitHPMultiplier\":0.5");
+  Creep("Small", R"("defaultHP":7,"defaultShield":3)");
+  Creep("Big", R"("moveSpeed":1,"defaultHP":100,"defaultShield":40,"spawnUponDestroyed":"Creeps/Small",
+                 "spawnUponDestroyedCount":3,"spawnUnitHPMultiplier":0.5)");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 3}, {4, 0, 3}}));
   UnitCreep* big = SpawnCreep("Big", 4);
   Steps(90);  // past the first corner, on section 2
@@ -227,8 +227,8 @@ TEST_F(CreepKillTest, SplitsIntoChildrenThatCarryOnFromItsPlace) {
 }
 
 TEST_F(CreepKillTest, ReleasedChildrenWalkAtTheirOwnSpeedWhateverTheirPooledCopyCarried) {
-  Creep("Small", "\"moveSpeed\":2");
-  Creep("Big", "\"moveSpeed\":1,\"spawnUponDestroyed\":\"Creeps/Small\",\"spawnUponDestroyedCount\":2");
+  Creep("Small", R"("moveSpeed":2)");
+  Creep("Big", R"("moveSpeed":1,"spawnUponDestroyed":"Creeps/Small","spawnUponDestroyedCount":2)");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 3}}));
   // Copies of Small that an earlier wave sped up, now back in the pool.
   for (int i = 0; i < 2; ++i) {

@@ -268,8 +268,10 @@ TEST_F(TargetingTest, ChangeScanAngleTurnsTheConeAndAnIdleTurret) {
 class CycleTest : public TargetingTest {
  protected:
   plat::SceneObject ShotTemplate(ShootObject::_ShootObjectType type = ShootObject::_ShootObjectType::Effect) {
-    plat::Resources::Provide("Shots/Test", std::string(R"({"name":"Shot","components":[{"type":"ShootObject","shootType":")") +
-                                               (type == ShootObject::_ShootObjectType::Effect ? "Effect" : "Projectile") + "\"}]}");
+    const char* kind = type == ShootObject::_ShootObjectType::Effect ? "Effect" : "Projectile";
+    plat::Resources::Provide("Shots/Test", Json(R"({"name": "Shot", "components": [
+                                                     {"type": "ShootObject", "shootType": "$kind"}]})",
+                                                {{"kind", kind}}));
     return plat::Resources::Load("Shots/Test");
   }
 };

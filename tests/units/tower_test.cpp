@@ -85,7 +85,7 @@ TEST_F(TowerTest, UpgradeIntoAnotherTowerKeepsIdentityLevelAndPaidValue) {
   UnitTower* next = Template("Big", TowerJson("Big", 7, 5, {40}));
   UnitTower* other = Template("Other", TowerJson("Other", 8, 5, {60}));
   std::string base = TowerJson("Small", 0, 5, {10, 20, 30}, 0.5f,
-                               ",\"nextLevelTowerList\":[\"Towers/Big\",\"Towers/Other\"]");
+                               R"(,"nextLevelTowerList":["Towers/Big","Towers/Other"])");
   UnitTower* t = Place(Template("Small", base), {3, 0, 4}, 42);
   (void)next;
   (void)other;
@@ -164,7 +164,7 @@ TEST_F(TowerTest, SaleRefundsOnlyAtItsEnd) {
   Frames(2);
   EXPECT_TRUE(FindObjectsOfType<UnitTower>().empty());
 
-  UnitTower* keep = Place(Template("K", TowerJson("K", 1, 5, {40}, 0, ",\"canBeSold\":false")));
+  UnitTower* keep = Place(Template("K", TowerJson("K", 1, 5, {40}, 0, R"(,"canBeSold":false)")));
   keep->Sell();
   EXPECT_FALSE(keep->IsInConstruction());
 }
@@ -264,9 +264,9 @@ TEST_F(TowerTest, DescriptionsOfAttackingTowersListWhatApplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UnitTower* t = Place(Template(c.name, std::string("{\"name\":\"") + c.name +
-                                              "\",\"components\":[{\"type\":\"UnitTower\",\"towerType\":" +
-                                              std::to_string(c.type) + ",\"stats\":[{" + c.stat + "}]}]}"));
+    UnitTower* t = Place(Template(c.name, Json(R"({"name": "$name", "components": [
+                                                    {"type": "UnitTower", "towerType": $type, "stats": [{$stat}]}]})",
+                                               {{"name", c.name}, {"type", c.type}, {"stat", c.stat}})));
     EXPECT_EQ(t->GetDespStats(), c.text);
   }
 }
@@ -287,9 +287,9 @@ TEST_F(TowerTest, DescriptionsOfSupportTowersListTheirBuffsAndRegeneration) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buff);
     std::string name = "Aura" + std::to_string(i++);
-    UnitTower* t = Place(Template(name, "{\"name\":\"" + name +
-                                            "\",\"components\":[{\"type\":\"UnitTower\",\"towerType\":2,\"stats\":[{\"buff\":{" +
-                                            c.buff + "}}]}]}"));
+    UnitTower* t = Place(Template(name, Json(R"({"name": "$name", "components": [
+                                                  {"type": "UnitTower", "towerType": 2, "stats": [{"buff": {$buff}}]}]})",
+                                             {{"name", name}, {"buff", c.buff}})));
     EXPECT_EQ(t->GetDespStats(), c.text);
   }
   EXPECT_EQ(Place(Template("Wall", TowerJson("Wall", 5, 5, {10})))->GetDespStats(), "");

@@ -88,8 +88,9 @@ class UnitTest : public LevelTest {
   }
   // The level controller, for its settings (a test level of its own).
   void LevelWithControl(bool resetTargetAfterShoot) {
-    ASSERT_TRUE(Level({std::string("{\"name\":\"GameControl\",\"components\":[{\"type\":\"GameControl\",\"resetTargetAfterShoot\":") +
-                       (resetTargetAfterShoot ? "true" : "false") + "}]}"}));
+    ASSERT_TRUE(Level({Json(R"({"name": "GameControl", "components": [
+                                 {"type": "GameControl", "resetTargetAfterShoot": $reset}]})",
+                            {{"reset", resetTargetAfterShoot}})}));
     Frames(1);
   }
 };

@@ -21,12 +21,14 @@ struct Stamp {
 
 class SpawnTest : public orvtest::CreepLevel {
  protected:
-  // `fields` are the manager's own settings; `waves` its waveList JSON.
-  bool SpawnLevel(const std::string& fields, const std::string& waves, const std::string& pathFields = "") {
-    Creep("Still", "\"moveSpeed\":0");
-    Creep("Walker", "\"moveSpeed\":10");
-    std::string mgr = "{\"name\":\"SpawnManager\",\"components\":[{\"type\":\"SpawnManager\",\"defaultPath\":\"#path\"" +
-                      (fields.empty() ? "" : "," + fields) + ",\"waveList\":[" + waves + "]}]}";
+  // `fields` are the manager's own settings; `waves` the JSON of each wave in its waveList.
+  bool SpawnLevel(const std::string& fields, const std::vector<std::string>& waves,
+                  const std::string& pathFields = "") {
+    Creep("Still", R"("moveSpeed":0)");
+    Creep("Walker", R"("moveSpeed":10)");
+    std::string mgr = orvtest::Json(R"({"name": "SpawnManager", "components": [
+                                        {"type": "SpawnManager", "defaultPath": "#path"$fields, "waveList": [$waves]}]})",
+                                    {{"fields", fields.empty() ? "" : "," + fields}, {"waves", orvtest::JoinJson(waves)}});
     if (!PathLevel({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}, pathFields, {mgr})) return false;
     sm = SpawnManager::instance.get();
     listening.push_back(Orvan::onNewWaveE.Subscribe([this](int w) { log.push_back({"new", w, Time::time()}); }));
@@ -38,14 +40,13 @@ class SpawnTest : public orvtest::CreepLevel {
   }
   static std::string SubWave(const std::string& unit, int count, float interval = 1, float delay = 0,
                              const std::string& extra = "") {
-    return "{\"unit\":" + (unit.empty() ? std::string("null") : "\"Creeps/" + unit + "\"") +
-           ",\"count\":" + std::to_string(count) + ",\"interval\":" + std::to_string(interval) +
-           ",\"delay\":" + std::to_string(delay) + extra + "}";
+    std::string ref = unit.empty() ? std::string("null") : orvtest::Json(R"("Creeps/$unit")", {{"unit", unit}});
+    return orvtest::Json(R"({"unit":$ref,"count":$count,"interval":$interval,"delay":$delay$extra})",
+                         {{"ref", ref}, {"count", count}, {"interval", interval}, {"delay", delay}, {"extra", extra}});
   }
   static std::string Wave(const std::vector<std::string>& subs, float duration = 10) {
-    std::string s = "{\"duration\":" + std::to_string(duration) + ",\"subWaveList\":[";
-    for (size_t i = 0; i < subs.size(); ++i) s += (i ? "," : "") + subs[i];
-    return s + "]}";
+    return orvtest::Json(R"({"duration":$duration,"subWaveList":[$subs]})",
+                         {{"duration", duration}, {"subs", orvtest::JoinJson(subs)}});
   }
   std::vector<UnitCreep*> Alive() {
     std::vector<UnitCreep*> out;
@@ -75,8 +76,8 @@ class SpawnTest : public orvtest::CreepLevel {
 };
 
 TEST_F(SpawnTest, SubWaveReleasesAfterItsDelayAtItsInterval) {
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"WaveCleared\",\"allowSkip\":true",
-                         Wave({SubWave("Still", 3, 2, 1)}) + "," + Wave({SubWave("Still", 1)})));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"WaveCleared","allowSkip":true)",
+                         {Wave({SubWave("Still", 3, 2, 1)}), Wave({SubWave("Still", 1)})}));
   const float t0 = Time::time();
   SpawnManager::Spawn();
   EXPECT_TRUE(GameControl::IsGameStarted());
@@ -101,8 +102,8 @@ TEST_F(SpawnTest, SubWaveReleasesAfterItsDelayAtItsInterval) {
 }
 
 TEST_F(SpawnTest, ContinuousWavesFollowTheDurationButNeverOverlapARelease) {
-  ASSERT_TRUE(SpawnLevel("", Wave({SubWave("Still", 1)}, 10) + "," + Wave({SubWave("Still", 3, 6)}, 10) + "," +
-                                 Wave({SubWave("Still", 1)}, 10)));
+  ASSERT_TRUE(SpawnLevel("", {Wave({SubWave("Still", 1)}, 10), Wave({SubWave("Still", 3, 6)}, 10),
+                              Wave({SubWave("Still", 1)}, 10)}));
   const float t0 = Time::time();
   SpawnManager::Spawn();
   EXPECT_FLOAT_EQ(SpawnManager::GetTimeToNextSpawn(), 10);
@@ -126,8 +127,8 @@ TEST_F(SpawnTest, ContinuousWavesFollowTheDurationButNeverOverlapARelease) {
 }
 
 TEST_F(SpawnTest, SkippingAheadInContinuousMode) {
-  ASSERT_TRUE(SpawnLevel("\"allowSkip\":true", Wave({SubWave("Still", 2, 3)}, 20) + "," +
-                                                   Wave({SubWave("Still", 1)}, 15) + "," + Wave({SubWave("Still", 1)})));
+  ASSERT_TRUE(SpawnLevel(R"("allowSkip":true)", {Wave({SubWave("Still", 2, 3)}, 20),
+                                                  Wave({SubWave("Still", 1)}, 15), Wave({SubWave("Still", 1)})}));
   const float t0 = Time::time();
   SpawnManager::Spawn();
   Frames(10);
@@ -146,8 +147,8 @@ TEST_F(SpawnTest, SkippingAheadInContinuousMode) {
 }
 
 TEST_F(SpawnTest, WaveClearedModeStartsTheNextWaveWhenTheFieldIsEmpty) {
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"WaveCleared\"",
-                         Wave({SubWave("Still", 2, 1)}) + "," + Wave({SubWave("Still", 1)})));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"WaveCleared")",
+                         {Wave({SubWave("Still", 2, 1)}), Wave({SubWave("Still", 1)})}));
   SpawnManager::Spawn();
   Frames(5);
   // The only creep dies before its wave has finished releasing: nothing starts.
@@ -167,7 +168,7 @@ TEST_F(SpawnTest, WaveClearedModeStartsTheNextWaveWhenTheFieldIsEmpty) {
 }
 
 TEST_F(SpawnTest, RoundModeWaitsForThePlayerAfterEachClear) {
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\"", Wave({SubWave("Still", 1)}) + "," + Wave({SubWave("Still", 1)})));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"Round")", {Wave({SubWave("Still", 1)}), Wave({SubWave("Still", 1)})}));
   SpawnManager::Spawn();
   Frames(3);
   SpawnManager::Spawn();
@@ -181,8 +182,8 @@ TEST_F(SpawnTest, RoundModeWaitsForThePlayerAfterEachClear) {
 }
 
 TEST_F(SpawnTest, FiniteListIsWonWhenTheLastWaveToClearIsCleared) {
-  std::string waves;
-  for (int i = 0; i < 5; ++i) waves += (i ? "," : "") + Wave({SubWave("Still", 1)}, 1);
+  std::vector<std::string> waves;
+  for (int i = 0; i < 5; ++i) waves.push_back(Wave({SubWave("Still", 1)}, 1));
   ASSERT_TRUE(SpawnLevel("", waves));
   EXPECT_EQ(SpawnManager::GetTotalWaveCount(), 5);
   SpawnManager::Spawn();
@@ -203,10 +204,10 @@ TEST_F(SpawnTest, FiniteListIsWonWhenTheLastWaveToClearIsCleared) {
 }
 
 TEST_F(SpawnTest, OverridesAboveZeroReplaceTheTemplateValues) {
-  Creep("Tough", "\"moveSpeed\":0,\"defaultHP\":40,\"defaultShield\":5");
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\"",
-                         Wave({SubWave("Tough", 1, 1, 0, ",\"overrideHP\":0,\"overrideShield\":-1,\"overrideMoveSpd\":0"),
-                               SubWave("Tough", 1, 1, 0, ",\"overrideHP\":30,\"overrideShield\":2,\"overrideMoveSpd\":4")})));
+  Creep("Tough", R"("moveSpeed":0,"defaultHP":40,"defaultShield":5)");
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"Round")",
+                         {Wave({SubWave("Tough", 1, 1, 0, R"(,"overrideHP":0,"overrideShield":-1,"overrideMoveSpd":0)"),
+                                SubWave("Tough", 1, 1, 0, R"(,"overrideHP":30,"overrideShield":2,"overrideMoveSpd":4)")})}));
   SpawnManager::Spawn();
   Frames(3);
   std::vector<UnitCreep*> c = Alive();
@@ -223,9 +224,9 @@ TEST_F(SpawnTest, OverridesAboveZeroReplaceTheTemplateValues) {
 }
 
 TEST_F(SpawnTest, SplittingCreepKeepsItsWaveOpenUntilTheChildrenAreGone) {
-  Creep("Small", "\"moveSpeed\":0");
-  Creep("Big", "\"moveSpeed\":0,\"spawnUponDestroyed\":\"Creeps/Small\",\"spawnUponDestroyedCount\":2");
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\"", Wave({SubWave("Big", 1)}) + "," + Wave({SubWave("Big", 1)})));
+  Creep("Small", R"("moveSpeed":0)");
+  Creep("Big", R"("moveSpeed":0,"spawnUponDestroyed":"Creeps/Small","spawnUponDestroyedCount":2)");
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"Round")", {Wave({SubWave("Big", 1)}), Wave({SubWave("Big", 1)})}));
   SpawnManager::Spawn();
   Frames(3);
   ASSERT_EQ(Alive().size(), 1u);
@@ -244,8 +245,8 @@ TEST_F(SpawnTest, SplittingCreepKeepsItsWaveOpenUntilTheChildrenAreGone) {
 }
 
 TEST_F(SpawnTest, LoopingWaveIsClearedOnlyWhenItsLastCreepIsKilled) {
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\"", Wave({SubWave("Walker", 2, 0.5f)}) + "," + Wave({SubWave("Walker", 1)}),
-                         ",\"loop\":true"));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"Round")", {Wave({SubWave("Walker", 2, 0.5f)}), Wave({SubWave("Walker", 1)})},
+                         R"(,"loop":true)"));
   int arrivals = 0;
   Subscription counting = Orvan::onCreepDestinationE.Subscribe([&](UnitCreep*) { ++arrivals; });
   SpawnManager::Spawn();
@@ -271,9 +272,9 @@ TEST_F(SpawnTest, LoopingWaveIsClearedOnlyWhenItsLastCreepIsKilled) {
 
 TEST_F(SpawnTest, SubWaveWithoutACreepCountsAsReleased) {
   plat::LogCapture cap;
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"WaveCleared\"",
-                         Wave({SubWave("", 3)}) + "," + Wave({SubWave("Still", 1), SubWave("", 2)}) + "," +
-                             Wave({SubWave("Still", 1)})));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"WaveCleared")",
+                         {Wave({SubWave("", 3)}), Wave({SubWave("Still", 1), SubWave("", 2)}),
+                          Wave({SubWave("Still", 1)})}));
   SpawnManager::Spawn();
   // Wave 1 has nothing to release: it is done and cleared at once, and wave 2 follows.
   EXPECT_TRUE(sm->waveList[0].spawned);
@@ -293,7 +294,7 @@ TEST_F(SpawnTest, SubWaveWithoutACreepCountsAsReleased) {
 }
 
 TEST_F(SpawnTest, AutomaticStartCountsDown) {
-  ASSERT_TRUE(SpawnLevel("\"autoStart\":true,\"autoStartDelay\":1.5", Wave({SubWave("Still", 1)})));
+  ASSERT_TRUE(SpawnLevel(R"("autoStart":true,"autoStartDelay":1.5)", {Wave({SubWave("Still", 1)})}));
   EXPECT_TRUE(SpawnManager::AutoStart());
   Frames(50);
   EXPECT_EQ(sm->currentWaveID, -1);
@@ -304,11 +305,11 @@ TEST_F(SpawnTest, AutomaticStartCountsDown) {
 
 TEST_F(SpawnTest, EndlessWavesAreGeneratedAndForgottenWhenCleared) {
   // Generated creeps keep the template's speed 0 (a speed of 0 does not override), so they stay.
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\",\"spawnLimit\":\"Infinite\",\"waveGenerator\":{"
-                         "\"subWaveCount\":{\"startValue\":1,\"incMultiplier\":0,\"devMultiplier\":0,\"maxValue\":1},"
-                         "\"unitCount\":{\"startValue\":2,\"incMultiplier\":0,\"devMultiplier\":0},"
-                         "\"unitSettingList\":[{\"unit\":\"Creeps/Still\",\"speed\":{\"startValue\":0,\"incMultiplier\":0,\"minValue\":0}}]}",
-                         ""));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"Round","spawnLimit":"Infinite","waveGenerator":{
+                             "subWaveCount":{"startValue":1,"incMultiplier":0,"devMultiplier":0,"maxValue":1},
+                             "unitCount":{"startValue":2,"incMultiplier":0,"devMultiplier":0},
+                             "unitSettingList":[{"unit":"Creeps/Still","speed":{"startValue":0,"incMultiplier":0,"minValue":0}}]})",
+                         {}));
   EXPECT_EQ(SpawnManager::GetTotalWaveCount(), -1);
   for (int wave = 0; wave < 3; ++wave) {
     SpawnManager::Spawn();
@@ -326,9 +327,9 @@ TEST_F(SpawnTest, EndlessWavesAreGeneratedAndForgottenWhenCleared) {
 }
 
 TEST_F(SpawnTest, AnEndlessWaveIsAnnouncedBeforeItIsGenerated) {
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\",\"spawnLimit\":\"Infinite\",\"waveGenerator\":{"
-                         "\"unitSettingList\":[{\"unit\":\"Creeps/Still\"}]}",
-                         ""));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"Round","spawnLimit":"Infinite","waveGenerator":{
+                             "unitSettingList":[{"unit":"Creeps/Still"}]})",
+                         {}));
   // The log line and the event come first; every draw of the generator follows them.
   plat::LogCapture cap;
   uint64_t drawsAtEvent = 0;
@@ -367,12 +368,12 @@ TEST_F(SpawnTest, AnEndlessWaveIsAnnouncedBeforeItIsGenerated) {
 TEST_F(SpawnTest, CallingTheNextEndlessWaveFromTheClearedEventKeepsTheReward) {
   // A listener that calls the next wave the moment one clears makes the endless list grow while
   // the cleared wave is still being paid out.
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"WaveCleared\",\"allowSkip\":true,\"spawnLimit\":\"Infinite\",\"waveGenerator\":{"
-                         "\"subWaveCount\":{\"startValue\":1,\"incMultiplier\":0,\"devMultiplier\":0,\"maxValue\":1},"
-                         "\"unitCount\":{\"startValue\":1,\"incMultiplier\":0,\"devMultiplier\":0},"
-                         "\"rscSettingList\":[{\"startValue\":7,\"incMultiplier\":0,\"devMultiplier\":0}],"
-                         "\"unitSettingList\":[{\"unit\":\"Creeps/Still\",\"speed\":{\"startValue\":0,\"incMultiplier\":0,\"minValue\":0}}]}",
-                         ""));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"WaveCleared","allowSkip":true,"spawnLimit":"Infinite","waveGenerator":{
+                             "subWaveCount":{"startValue":1,"incMultiplier":0,"devMultiplier":0,"maxValue":1},
+                             "unitCount":{"startValue":1,"incMultiplier":0,"devMultiplier":0},
+                             "rscSettingList":[{"startValue":7,"incMultiplier":0,"devMultiplier":0}],
+                             "unitSettingList":[{"unit":"Creeps/Still","speed":{"startValue":0,"incMultiplier":0,"minValue":0}}]})",
+                         {}));
   Subscription next = Orvan::onWaveClearedE.Subscribe([](int) { SpawnManager::Spawn(); });
   SpawnManager::Spawn();
   RunUntil([&] { return !sm->waveList.empty() && sm->waveList[0].spawned; });
@@ -390,7 +391,7 @@ TEST_F(SpawnTest, CallingTheNextEndlessWaveFromTheClearedEventKeepsTheReward) {
 }
 
 TEST_F(SpawnTest, SubWaveGoesOnWhenItsPathIsRemoved) {
-  ASSERT_TRUE(SpawnLevel("\"spawnMode\":\"Round\"", Wave({SubWave("Still", 3, 1)})));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"Round")", {Wave({SubWave("Still", 3, 1)})}));
   SpawnManager::Spawn();
   RunUntil([&] { return sm->totalSpawnCount == 1; }, 1);
   ASSERT_EQ(sm->totalSpawnCount, 1);
