@@ -1,7 +1,7 @@
 // The novice: plays as someone new to tower defence does. It looks at the game every second
 // or two and does one thing at a time; it buys whatever fighting tower it can afford (mostly
 // the cheapest) and puts it beside the road where it sees a good stretch of it, never on the
-// creeps' route and never to lengthen it; it upgrades now and then when money piles up; it
+// creeps' route and never to lengthen it; it upgrades now and then, a tower picked at random; it
 // starts the first wave once its first towers stand and calls a wave only when the level
 // waits for it, never early.
 #include "app/novice_bot.h"
@@ -121,10 +121,13 @@ void NoviceBot::Frame() {
   double now = Time::timeAsDouble();
   if (now < nextThink_) return;
   nextThink_ = now + 1.0 + Roll();
-  bool acted = TryBuild();
-  if (acted) placedFirst_ = true;
-  // Upgrades now and then, when there is nothing it would rather build.
-  if (!acted && Roll() < 0.15) acted = TryUpgrade();
+  // Now and then an upgrade instead of a new tower, more often once there is nowhere to build.
+  bool acted = Roll() < 0.06 && TryUpgrade();
+  if (!acted) {
+    acted = TryBuild();
+    if (acted) placedFirst_ = true;
+  }
+  if (!acted && Roll() < 0.2) acted = TryUpgrade();
   CallWaves(acted);
 }
 
