@@ -158,10 +158,10 @@ TEST(OrvanSim, BadLevelsAreRefusedNamingTheFile) {
 
 // ---------------------------------------------------------------- demo levels
 
-TEST(OrvanSim, DemoLevelsAreLostWithoutTowersAndWonByTheBestBot) {
-  int levelsWithLifeLost = 0;
+TEST(OrvanSim, DemoLevelsAreLostWithoutTowersWonByTheBestBotAndSplitTheNovice) {
+  int levelsPressingTheBest = 0;
   for (const std::string& level : kLevels) {
-    bool lostLife = false;
+    int bestLostLife = 0, noviceWon = 0, noviceLost = 0;
     for (int seed = 1; seed <= 5; ++seed) {
       std::string args = "sim " + level + " --seed " + std::to_string(seed);
       Result none = Orvan(args + " --bot none");
@@ -171,19 +171,30 @@ TEST(OrvanSim, DemoLevelsAreLostWithoutTowersAndWonByTheBestBot) {
       EXPECT_EQ(o.result, "lost") << args << " --bot none";
       EXPECT_EQ(o.life, 0);
       EXPECT_GE(o.total, 10) << level << " has too few waves";
+      // The first waves teach: without a tower the level is lost in wave 3 or later.
+      size_t started = 0;
+      for (const std::string& l : Lines(none.out)) started += l.find(" started ") != std::string::npos;
+      EXPECT_GE(started, 3u) << args << " --bot none\n" << none.out;
 
       Result best = Orvan(args + " --bot auto");
       ASSERT_EQ(best.rc, 0) << args << "\n" << best.err;
       ASSERT_TRUE(ParseOutcome(best.out, o)) << best.out;
       EXPECT_EQ(o.result, "won") << args << " --bot auto\n" << best.out;
       EXPECT_EQ(o.cleared, o.total);
-      if (o.life < StartingLife(best.out)) lostLife = true;
+      if (o.life < StartingLife(best.out)) ++bestLostLife;
       // One started and one cleared line per wave, then the outcome.
       EXPECT_EQ(Lines(best.out).size(), static_cast<size_t>(2 * o.total + 1)) << best.out;
+
+      Result novice = Orvan(args + " --bot novice");
+      ASSERT_EQ(novice.rc, 0) << args << "\n" << novice.err;
+      ASSERT_TRUE(ParseOutcome(novice.out, o)) << novice.out;
+      (o.result == "won" ? noviceWon : noviceLost) += 1;
     }
-    if (lostLife) ++levelsWithLifeLost;
+    if (bestLostLife >= 3) ++levelsPressingTheBest;
+    EXPECT_GT(noviceWon, 0) << level << ": a new player should win some of seeds 1-5";
+    EXPECT_GT(noviceLost, 0) << level << ": a new player should lose some of seeds 1-5";
   }
-  EXPECT_GE(levelsWithLifeLost, 2) << "the capable bot should be pressed on at least two levels";
+  EXPECT_GE(levelsPressingTheBest, 3) << "the capable bot should lose some life on most seeds of three levels";
 }
 
 TEST(OrvanSim, MaxTimeEndsARunAsTimeout) {
