@@ -4,12 +4,13 @@
 // never reroutes the creeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,8 +58,15 @@ TEST(OrvanLab, RecordsAreTheSimulatorsRunForRunWhateverTheWorkers) {
   ASSERT_EQ(r.rc, 0) << r.err;
   // The summary names every level and bot; the progress line ends at the total.
   for (const std::string& l : levels)
-    for (const std::string& b : bots)
-      EXPECT_TRUE(std::regex_search(r.out, std::regex(l + " +" + b + " +3 "))) << l << " " << b << "\n" << r.out;
+    for (const std::string& b : bots) {
+      bool found = false;
+      for (const std::string& line : Lines(r.out)) {
+        char level[64], bot[16];
+        int runs = 0;
+        found = found || (std::sscanf(line.c_str(), "%63s %15s %d", level, bot, &runs) == 3 && level == l && bot == b && runs == 3);
+      }
+      EXPECT_TRUE(found) << l << " " << b << "\n" << r.out;
+    }
   EXPECT_NE(r.err.find("18/18 runs"), std::string::npos) << r.err;
 
   json manifest = json::parse(Slurp(many / "lab.json"));
@@ -72,7 +80,6 @@ TEST(OrvanLab, RecordsAreTheSimulatorsRunForRunWhateverTheWorkers) {
       Orvan("lab Orvan_Demo_Maze Orvan_Demo_FixedPath --seeds 1-3 --jobs 1 --out " + one.string());
   ASSERT_EQ(serial.rc, 0) << serial.err;
 
-  static const std::regex cleared(R"(^wave +(\d+)/\d+ cleared  t= *[\d.]+  life= *(\d+)  rsc=([\d,]+)  alive=\d+$)");
   for (const json& set : manifest["sets"]) {
     const std::string file = set["file"];
     std::vector<json> recs = Records(many / file), serialRecs = Records(one / file);
@@ -102,14 +109,19 @@ TEST(OrvanLab, RecordsAreTheSimulatorsRunForRunWhateverTheWorkers) {
           << args;
       int clearedLines = 0;
       for (const std::string& l : lines) {
-        std::smatch m;
-        if (!std::regex_match(l, m, cleared)) continue;
+        // "wave  3/10 cleared  t=   94.5  life= 20  rsc=38,0  alive=12"
+        int wave = 0, total = 0, life = 0;
+        double t = 0;
+        char rscText[64];
+        if (std::sscanf(l.c_str(), "wave %d/%d cleared t= %lf life= %d rsc=%63[0-9,]", &wave, &total, &t, &life, rscText) != 5)
+          continue;
         ++clearedLines;
-        const json& w = rec["waves"][std::stoi(m[1]) - 1];
-        EXPECT_EQ(w["life"], std::stoi(m[2])) << args << ": " << l;
+        ASSERT_GE(wave, 1);
+        const json& w = rec["waves"][static_cast<size_t>(wave - 1)];
+        EXPECT_EQ(w["life"], life) << args << ": " << l;
         std::string rsc;
         for (const json& v : w["rsc"]) rsc += (rsc.empty() ? "" : ",") + std::to_string(v.get<int>());
-        EXPECT_EQ(rsc, m[3].str()) << args << ": " << l;
+        EXPECT_EQ(rsc, rscText) << args << ": " << l;
       }
       EXPECT_EQ(clearedLines, rec["wavesCleared"].get<int>()) << args;
       int leaked = 0, lifeLost = 0;
