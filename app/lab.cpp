@@ -312,9 +312,11 @@ int RunLab(const LabOptions& opt, std::FILE* out, std::FILE* err) {
     }
   }
 
+  // Seed after seed, every set at each: a lab stopped early still has every level and bot on
+  // the same first seeds.
   std::vector<Job> jobs;
-  for (size_t s = 0; s < sets.size(); ++s)
-    for (size_t i = 0; i < opt.seeds.size(); ++i) jobs.push_back({s, i});
+  for (size_t i = 0; i < opt.seeds.size(); ++i)
+    for (size_t s = 0; s < sets.size(); ++s) jobs.push_back({s, i});
   const int total = static_cast<int>(jobs.size());
   const int workers = std::max(1, std::min(opt.jobs > 0 ? opt.jobs : CoreCount(), std::max(1, total)));
   WriteManifest(dir, opt, sets, "running", 0, 0, workers, 0);
