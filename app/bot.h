@@ -3,6 +3,7 @@
 // never by writing game state, so a bot's game runs the same code as a player's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct BotInfo {
 const std::vector<BotInfo>& Bots();
 // The bot "auto" stands for: always the best one we have.
 std::string BestBotName();
-// Null for an unknown name.
-std::unique_ptr<Bot> MakeBot(const std::string& name);
+// Null for an unknown name. `seed` is the run's seed, for a bot that makes choices of its own.
+std::unique_ptr<Bot> MakeBot(const std::string& name, uint64_t seed = 1);
 
 }  // namespace orvan::app

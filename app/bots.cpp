@@ -1,6 +1,7 @@
 #include "app/bot.h"
 
 #include "app/builder_bot.h"
+#include "app/novice_bot.h"
 #include "core/game_control.h"
 #include "waves/spawn_manager.h"
 
@@ -28,6 +29,7 @@ class NoneBot : public Bot {
 const std::vector<BotInfo>& Bots() {
   static const std::vector<BotInfo> bots = {
       {"none", "builds nothing, only calls the waves"},
+      {"novice", "plays like a new player: affordable towers beside the road, no mazing, few upgrades, no early calls"},
       {"builder", "builds turrets along the routes, mazes on platforms, upgrades, calls waves early when safe"},
       {"auto", "the best bot there is (builder)"},
   };
@@ -36,9 +38,10 @@ const std::vector<BotInfo>& Bots() {
 
 std::string BestBotName() { return "builder"; }
 
-std::unique_ptr<Bot> MakeBot(const std::string& name) {
-  if (name == "auto") return MakeBot(BestBotName());
+std::unique_ptr<Bot> MakeBot(const std::string& name, uint64_t seed) {
+  if (name == "auto") return MakeBot(BestBotName(), seed);
   if (name == "none") return std::make_unique<NoneBot>();
+  if (name == "novice") return std::make_unique<NoviceBot>(seed);
   if (name == "builder") return std::make_unique<BuilderBot>();
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/bot_world.h"
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "core/resource_manager.h"
@@ -24,17 +25,10 @@ namespace {
 
 constexpr float kSampleStep = 0.75f;
 
-float Flat(Vec3 a, Vec3 b) {
-  float dx = a.x - b.x, dz = a.z - b.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
 float Length(const std::vector<Vec3>& p) {
   float d = 0;
   for (size_t i = 1; i < p.size(); ++i) d += Vec3::Distance(p[i - 1], p[i]);
   return d;
-}
-bool Affordable(const RscValues& cost) {
-  return !cost.empty() && ResourceManager::HasSufficientResource(cost) == -1;
 }
 // Damage per second a stat level deals to one target (area towers count three).
 float Dps(const UnitTower& t, int statLevel) {
@@ -55,77 +49,27 @@ float Range(const UnitTower& t, int statLevel) {
 
 void BuilderBot::Begin() { lastLife_ = GameControl::GetPlayerLife(); }
 
-int BuilderBot::TowerIndex(int catalogID) const {
-  std::vector<Ref<UnitTower>> list = BuildManager::GetTowerList();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i] && list[i]->catalogID == catalogID) return static_cast<int>(i);
-  return -1;
-}
-
 void BuilderBot::SampleRoutes() {
-  samples_.clear();
-  for (PathTD* p : FindObjectsOfType<PathTD>()) {
-    std::vector<Vec3> pts;
-    for (int i = 0; i < p->GetPathWPCount(); ++i) {
-      std::vector<Vec3> sec = p->GetWPSectionPath(i);
-      pts.insert(pts.end(), sec.begin(), sec.end());
-    }
-    for (size_t i = 1; i < pts.size(); ++i) {
-      float d = Vec3::Distance(pts[i - 1], pts[i]);
-      int n = std::max(1, static_cast<int>(d / kSampleStep));
-      for (int k = 0; k < n; ++k) samples_.push_back(Vec3::Lerp(pts[i - 1], pts[i], static_cast<float>(k) / n));
-    }
-    if (!pts.empty()) samples_.push_back(pts.back());
-  }
+  samples_ = RouteSamples(kSampleStep);
   MeasureGuard();
 }
 
 float BuilderBot::Coverage(Vec3 at, float range) const {
   float n = 0;
   for (size_t i = 0; i < samples_.size(); ++i)
-    if (Flat(samples_[i], at) <= range) n += 1.0f / (1.0f + guarded_[i] / 12.0f);
+    if (FlatDistance(samples_[i], at) <= range) n += 1.0f / (1.0f + guarded_[i] / 12.0f);
   return n;
 }
 
 void BuilderBot::MeasureGuard() {
   guarded_.assign(samples_.size(), 0.0f);
-  for (UnitTower* t : MyTowers()) {
+  for (UnitTower* t : PlayerTowers()) {
     float dps = Dps(*t, t->currentActiveStat), r = Range(*t, t->currentActiveStat);
     if (dps <= 0) continue;
     Vec3 p = t->gameObject().position();
     for (size_t i = 0; i < samples_.size(); ++i)
-      if (Flat(samples_[i], p) <= r) guarded_[i] += dps;
+      if (FlatDistance(samples_[i], p) <= r) guarded_[i] += dps;
   }
-}
-
-std::vector<BuilderBot::Cell> BuilderBot::Cells() const {
-  std::vector<Cell> out;
-  float g = BuildManager::GetGridSize();
-  Camera* cam = Camera::main();
-  if (!cam || g <= 0) return out;
-  for (PlatformTD* pf : FindObjectsOfType<PlatformTD>()) {
-    SceneObject o = pf->gameObject();
-    int nx = static_cast<int>(pf->size.x + 0.5f), nz = static_cast<int>(pf->size.y + 0.5f);
-    Vec3 pos = o.position();
-    Quat rot = o.rotation();
-    float top = pos.y + 0.5f * o.lossyScale().y;
-    // On a huge platform the bot looks at an even spread of cells rather than every one, so a
-    // level with an oversized platform stays playable.
-    constexpr double kMaxCellsPerPlatform = 400;
-    int stride = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(nx) * nz / kMaxCellsPerPlatform))));
-    for (int k = stride / 2; k < nz; k += stride) {
-      for (int i = stride / 2; i < nx; i += stride) {
-        Vec3 local((static_cast<float>(i) + 0.5f) * g - 0.5f * static_cast<float>(nx) * g, 0,
-                   (static_cast<float>(k) + 0.5f) * g - 0.5f * static_cast<float>(nz) * g);
-        Vec3 w = pos + rot * local;
-        w.y = top;
-        Vec3 screen = cam->WorldToScreenPoint(w);
-        if (screen.z <= 0) continue;
-        out.push_back({w, Vec3(screen.x, screen.y, 0), pf});
-      }
-    }
-  }
-  return out;
 }
 
 float BuilderBot::RouteGain(const BuildInfo& info) const {
@@ -136,13 +80,6 @@ float BuilderBot::RouteGain(const BuildInfo& info) const {
   for (auto& sp : pf->subPathList)
     if (sp->IsNodeInPath(node) && !sp->altPath.empty()) gain += std::max(0.0f, Length(sp->altPath) - Length(sp->path));
   return gain;
-}
-
-std::vector<UnitTower*> BuilderBot::MyTowers() const {
-  std::vector<UnitTower*> out;
-  for (UnitTower* t : FindObjectsOfType<UnitTower>())
-    if (!t->IsSampleTower() && !t->IsDestroyed() && t->gameObject().position().y < 9000) out.push_back(t);
-  return out;
 }
 
 bool BuilderBot::TryBuild(int catalogID, bool wantMaze) {
@@ -156,7 +93,7 @@ bool BuilderBot::TryBuild(int catalogID, bool wantMaze) {
   float best = -1e9f;
   BuildInfo bestInfo;
   bool found = false;
-  for (const Cell& c : Cells()) {
+  for (const BuildCell& c : BuildCells()) {
     BuildInfo info = BuildManager::CheckBuildPoint(c.screen, catalogID);
     if (info.status != _TileStatus::Available) continue;
     float cover = Coverage(info.position, range);
@@ -182,7 +119,7 @@ bool BuilderBot::TryUpgrade() {
   UnitTower* best = nullptr;
   int bestID = 0;
   float bestScore = 0;
-  for (UnitTower* t : MyTowers()) {
+  for (UnitTower* t : PlayerTowers()) {
     if (t->IsInConstruction() || t->ReadyToBeUpgrade() == 0) continue;
     if (t->type != UnitTower::_TowerType::Turret && t->type != UnitTower::_TowerType::AOE) continue;
     int options = t->ReadyToBeUpgrade();
@@ -244,7 +181,7 @@ void BuilderBot::Frame() {
   SampleRoutes();
   bool started = GameControl::IsGameStarted();
   int wave = SpawnManager::GetCurrentWaveID();
-  std::vector<UnitTower*> mine = MyTowers();
+  std::vector<UnitTower*> mine = PlayerTowers();
   int producers = 0, fighters = 0;
   for (UnitTower* t : mine) {
     if (t->type == UnitTower::_TowerType::Resource) ++producers;

@@ -7,11 +7,6 @@
 #include "core/common.h"
 #include "paths/build_manager.h"
 
-namespace orvan {
-class PlatformTD;
-class UnitTower;
-}  // namespace orvan
-
 namespace orvan::app {
 
 class BuilderBot : public Bot {
@@ -22,17 +17,9 @@ class BuilderBot : public Bot {
  private:
   // Catalogue ids of the towers it builds.
   static constexpr int kCannon = 0, kTesla = 1, kMint = 3;
-  struct Cell {
-    Vec3 world;   // cell centre on the platform's top
-    Vec3 screen;  // where a player would tap
-    PlatformTD* platform;
-  };
-  int TowerIndex(int catalogID) const;
   void SampleRoutes();
   float Coverage(Vec3 at, float range) const;
-  std::vector<Cell> Cells() const;
   float RouteGain(const BuildInfo& info) const;
-  std::vector<UnitTower*> MyTowers() const;
   bool TryBuild(int catalogID, bool wantMaze);
   bool TryUpgrade();
   void CallWaves();

@@ -1,12 +1,14 @@
 // The orvan command: the headless simulator, the level list and the data checker; the demo
 // menu and `play` need the windowed client.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/bot.h"
+#include "app/lab.h"
 #include "app/levels.h"
 #include "app/sim.h"
 #include "platform/resources.h"
@@ -17,9 +19,12 @@ using namespace orvan::app;
 
 constexpr int kUsageError = 2;
 constexpr const char* kSimUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE]\n";
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE]\n";
+constexpr const char* kLabUsage =
+    "usage: orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n";
 constexpr const char* kUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE]\n"
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE]\n"
+    "       orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
     "       orvan play LEVEL\n";
@@ -64,6 +69,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   app.footer(
       "Examples:\n  orvan sim Orvan_Demo_Maze --bot auto --seed 3\n  orvan sim my_level.json --events trace.jsonl\n"
+      "  orvan lab Orvan_Demo_Maze Orvan_Demo_FixedPath --seeds 1-50\n"
       "  orvan check assets/scenes/Orvan_Demo_Maze.json\n");
 
   SimOptions sim;
@@ -95,7 +101,39 @@ int main(int argc, char** argv) {
           },
           "SECONDS"));
   simCmd->add_option("--events", sim.eventsFile, "write every game event to this file as JSON Lines");
+  simCmd->add_option("--result-json", sim.resultJson,
+                     "write the run's record (per wave life, resources and leaks; towers by type) as one JSON line to "
+                     "this file; - writes it to stdout in place of the wave table");
   simCmd->add_flag("--log", sim.log, "show the game's log lines on stderr");
+
+  LabOptions lab;
+  std::string labSeeds = "1-200", labBots = "none,novice,auto";
+  CLI::App* labCmd = app.add_subcommand(
+      "lab", "play levels again and again: every level x bot x seed, one simulation per core, results as JSON Lines");
+  labCmd->add_option("levels", lab.levels, "scene names or level files")->required();
+  labCmd->add_option("--seeds", labSeeds, "seeds to play, ranges and lists such as 1-200 or 1-10,42 (default 1-200)")
+      ->check(CLI::Validator(
+          [](std::string& s) -> std::string {
+            std::vector<uint64_t> seeds;
+            std::string why;
+            return ParseSeedList(s, seeds, why) ? "" : why;
+          },
+          "LIST"));
+  labCmd->add_option("--bots", labBots, "comma-separated bots (default none,novice,auto)")
+      ->check(CLI::Validator(
+          [&botNames](std::string& s) -> std::string {
+            std::vector<std::string> names = CLI::detail::split(s, ',');
+            if (names.empty()) return "name at least one bot";
+            for (const std::string& n : names)
+              if (std::find(botNames.begin(), botNames.end(), n) == botNames.end())
+                return "unknown bot \"" + n + "\" (bots: " + CLI::detail::join(botNames, ", ") + ")";
+            return "";
+          },
+          "LIST"));
+  labCmd->add_option("--jobs", lab.jobs, "simulations at once (default: one per core)")->check(CLI::Range(1, 4096));
+  labCmd->add_option("--out", lab.out, "folder for the results (default lab-results)");
+  labCmd->add_option("--max-time", lab.maxTime, "stop each run after this many seconds of game time (default 3600)")
+      ->check(CLI::Range(1e-3, 1e7));
 
   CLI::App* levelsCmd = app.add_subcommand("levels", "list the levels");
 
@@ -117,6 +155,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvan: %s\n", e.what());
     const char* usage = kUsage;
     if (simCmd->parsed()) usage = kSimUsage;
+    if (labCmd->parsed()) usage = kLabUsage;
     if (checkCmd->parsed()) usage = "usage: orvan check PATH...\n";
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
     if (playCmd->parsed()) usage = "usage: orvan play LEVEL\n";
@@ -125,6 +164,14 @@ int main(int argc, char** argv) {
   }
 
   if (*simCmd) return RunSim(sim, stdout, stderr);
+  if (*labCmd) {
+    std::string why;
+    ParseSeedList(labSeeds, lab.seeds, why);
+    for (const std::string& b : CLI::detail::split(labBots, ','))
+      if (std::find(lab.bots.begin(), lab.bots.end(), b) == lab.bots.end()) lab.bots.push_back(b);
+    lab.self = SelfExecutable(argv[0]);
+    return RunLab(lab, stdout, stderr);
+  }
   if (*levelsCmd) return ListLevelsCommand();
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) {

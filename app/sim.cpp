@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,8 @@
 #include "paths/path_td.h"
 #include "paths/platform_td.h"
 #include "paths/sub_path.h"
+#include "units/unit_creep.h"
+#include "units/unit_tower.h"
 #include "waves/spawn_manager.h"
 
 namespace orvan::app {
@@ -50,11 +53,101 @@ void PrintProblems(std::FILE* err) {
   for (const Problem& p : Resources::LastProblems()) std::fprintf(err, "%s\n", p.ToString().c_str());
 }
 
+std::vector<int> RscValuesNow() {
+  std::vector<int> v;
+  for (const Rsc& r : ResourceManager::GetResourceList()) v.push_back(r.value);
+  return v;
+}
+
+// Listens to the hub for what the lab records of a run; only reads the game.
+class RunRecorder {
+ public:
+  explicit RunRecorder(SimResult& r) : r_(r) {
+    subs_.push_back(Orvan::onNewWaveE.Subscribe([this](int wave) { Wave(wave - 1).started = Time::timeAsDouble(); }));
+    subs_.push_back(Orvan::onWaveClearedE.Subscribe([this](int waveID) {
+      WaveRecord& w = Wave(waveID);
+      w.cleared = Time::timeAsDouble();
+      w.life = GameControl::GetPlayerLife();
+      w.rsc = RscValuesNow();
+    }));
+    subs_.push_back(Orvan::onCreepDestinationE.Subscribe([this](UnitCreep* c) {
+      if (!c) return;
+      WaveRecord& w = Wave(c->waveID);
+      w.leaked += 1;
+      w.lifeLost += c->lifeCost;
+    }));
+    subs_.push_back(Orvan::onTowerConstructingE.Subscribe([this](UnitTower* t) {
+      if (t) r_.built[t->unitName] += 1;
+    }));
+    subs_.push_back(Orvan::onTowerUpgradedE.Subscribe([this](UnitTower* t) {
+      if (t) r_.upgraded[t->unitName] += 1;
+    }));
+    subs_.push_back(Orvan::onTowerSoldE.Subscribe([this](UnitTower* t) {
+      if (t) r_.sold[t->unitName] += 1;
+    }));
+  }
+  RunRecorder(const RunRecorder&) = delete;
+  RunRecorder& operator=(const RunRecorder&) = delete;
+
+ private:
+  std::vector<Subscription> subs_;  // ended with the recorder
+  WaveRecord& Wave(int id) {
+    // An endless level's waves, or a creep with a wave outside the list, grow the list.
+    size_t i = static_cast<size_t>(std::clamp(id, 0, 100000));
+    if (r_.waves.size() <= i) r_.waves.resize(i + 1);
+    return r_.waves[i];
+  }
+  SimResult& r_;
+};
+
 }  // namespace
 
 std::string ResultLine(const SimResult& r) {
   std::string total = r.waveTotal < 0 ? "inf" : std::to_string(r.waveTotal);
   return fmt::format("result={} waves={}/{} life={} time={:.1f}", r.result, r.wavesCleared, total, r.life, r.time);
+}
+
+std::string ResultJson(const SimOptions& opt, const SimResult& r) {
+  using J = nlohmann::ordered_json;
+  auto rounded = [](double t) { return std::round(t * 1000.0) / 1000.0; };
+  J waves = J::array();
+  for (size_t i = 0; i < r.waves.size(); ++i) {
+    const WaveRecord& w = r.waves[i];
+    J o = J::object();
+    o["wave"] = i + 1;
+    o["started"] = w.started < 0 ? J() : J(rounded(w.started));
+    o["cleared"] = w.cleared < 0 ? J() : J(rounded(w.cleared));
+    o["life"] = w.life < 0 ? J() : J(w.life);
+    o["rsc"] = w.cleared < 0 ? J() : J(w.rsc);
+    o["leaked"] = w.leaked;
+    o["lifeLost"] = w.lifeLost;
+    waves.push_back(std::move(o));
+  }
+  auto counts = [](const std::map<std::string, int>& m) {
+    J o = J::object();
+    for (auto& [name, n] : m) o[name] = n;
+    return o;
+  };
+  J j = J::object();
+  j["level"] = opt.level;
+  j["bot"] = opt.bot;
+  j["seed"] = opt.seed;
+  j["result"] = r.result;
+  j["wavesCleared"] = r.wavesCleared;
+  j["waveTotal"] = r.waveTotal;
+  j["lostInWave"] = r.result == "lost" ? J(r.lostInWave) : J();
+  j["life"] = r.life;
+  j["startLife"] = r.startLife;
+  j["rscNames"] = r.rscNames;
+  j["startRsc"] = r.startRsc;
+  j["time"] = r.time;  // unrounded: the result line's figure is this one, printed to 0.1 s
+  j["frames"] = r.frames;
+  j["waves"] = std::move(waves);
+  j["built"] = counts(r.built);
+  j["upgraded"] = counts(r.upgraded);
+  j["sold"] = counts(r.sold);
+  j["wall"] = std::round(r.wallSeconds * 10000.0) / 10000.0;
+  return j.dump();
 }
 
 bool LoadLevel(const std::string& level, std::FILE* err) {
@@ -95,7 +188,8 @@ std::vector<std::string> CheckLevelPlayable(const std::string& path) {
 }
 
 int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* resultOut) {
-  std::unique_ptr<Bot> bot = MakeBot(opt.bot);
+  const auto wallStart = std::chrono::steady_clock::now();
+  std::unique_ptr<Bot> bot = MakeBot(opt.bot, opt.seed);
   if (!bot) {
     std::fprintf(err, "unknown bot \"%s\"\n", opt.bot.c_str());
     return 2;
@@ -124,6 +218,25 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
                               sp->wpIDPlatform, sp->path.size(), length));
     });
   }
+  std::FILE* record = nullptr;
+  if (opt.resultJson == "-") {
+    record = out;
+    out = nullptr;  // the record takes the wave table's place
+  } else if (!opt.resultJson.empty()) {
+    record = std::fopen(opt.resultJson.c_str(), "wb");
+    if (!record) {
+      std::fprintf(err, "%s: cannot write the result file\n", opt.resultJson.c_str());
+      return 1;
+    }
+  }
+  struct CloseRecord {
+    std::FILE* f;
+    bool own;
+    ~CloseRecord() {
+      if (f && own) std::fclose(f);
+    }
+  } closeRecord{record, record && opt.resultJson != "-"};
+
   // Make sure nothing of this run outlives it (the trace refers to a local).
   struct Cleanup {
     ~Cleanup() {
@@ -144,14 +257,18 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     return 1;
   }
 
+  SimResult r;
+  RunRecorder recorder(r);
   // The wave table.
   Subscription waveStarted = Orvan::onNewWaveE.Subscribe([out](int wave) {
+    if (!out) return;
     int total = WaveTotal();
     std::fprintf(out, "wave %2d%s started  t=%7.1f  life=%3d  rsc=%s  alive=%d\n", wave,
                  total > 0 ? fmt::format("/{}", total).c_str() : "", Time::timeAsDouble(), GameControl::GetPlayerLife(),
                  RscText().c_str(), Alive());
   });
   Subscription waveCleared = Orvan::onWaveClearedE.Subscribe([out](int waveID) {
+    if (!out) return;
     int total = WaveTotal();
     std::fprintf(out, "wave %2d%s cleared  t=%7.1f  life=%3d  rsc=%s  alive=%d\n", waveID + 1,
                  total > 0 ? fmt::format("/{}", total).c_str() : "", Time::timeAsDouble(), GameControl::GetPlayerLife(),
@@ -162,6 +279,9 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   // made); a player cannot act before it either.
   backend.Frame();
   long frames = 1;
+  r.startLife = GameControl::GetPlayerLife();
+  r.startRsc = RscValuesNow();
+  for (const Rsc& rsc : ResourceManager::GetResourceList()) r.rscNames.push_back(rsc.name);
   bot->Begin();
   // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
   const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
@@ -171,15 +291,21 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     ++frames;
   }
 
-  SimResult r;
   r.result = GameControl::IsGameOver() ? (GameControl::HasPlayerWon() ? "won" : "lost") : "timeout";
   r.waveTotal = WaveTotal();
   r.wavesCleared = WavesCleared();
   r.life = GameControl::GetPlayerLife();
   r.time = Time::timeAsDouble();
   r.frames = frames;
-  std::fprintf(out, "%s\n", ResultLine(r).c_str());
-  std::fflush(out);
+  if (r.result == "lost") {
+    r.lostInWave = std::max(1, SpawnManager::GetCurrentWaveID() + 1);
+    if (r.waveTotal > 0) r.lostInWave = std::min(r.lostInWave, r.waveTotal);
+  }
+  if (r.waves.size() < static_cast<size_t>(std::max(0, r.waveTotal))) r.waves.resize(static_cast<size_t>(r.waveTotal));
+  if (out) {
+    std::fprintf(out, "%s\n", ResultLine(r).c_str());
+    std::fflush(out);
+  }
 
   waveStarted.End();
   waveCleared.End();
@@ -187,6 +313,15 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   if (trace.IsOpen() && !trace.Close()) {
     std::fprintf(err, "%s: writing the event file failed\n", opt.eventsFile.c_str());
     return 1;
+  }
+  r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  if (record) {
+    std::string line = ResultJson(opt, r) + "\n";
+    bool ok = std::fwrite(line.data(), 1, line.size(), record) == line.size() && std::fflush(record) == 0;
+    if (!ok) {
+      std::fprintf(err, "%s: writing the result failed\n", opt.resultJson.c_str());
+      return 1;
+    }
   }
   if (resultOut) *resultOut = r;
   return 0;

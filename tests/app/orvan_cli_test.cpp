@@ -12,54 +12,17 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/common/orvan_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int rc = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-fs::path TempDir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("orvan_cli_test_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-Result Orvan(const std::string& args) {
-  static int n = 0;
-  fs::path out = TempDir() / ("out" + std::to_string(n)), err = TempDir() / ("err" + std::to_string(n));
-  ++n;
-  std::string cmd = std::string("'") + ORVAN_BINARY + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
-  int status = std::system(cmd.c_str());
-  Result r;
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream ss(text);
-  for (std::string l; std::getline(ss, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
+using Result = orvtest::CommandResult;
+using orvtest::Lines;
+using orvtest::Orvan;
+using orvtest::Slurp;
+using orvtest::TempDir;
 
 std::string Data(const std::string& name) { return std::string(ORVAN_TEST_DATA) + "/" + name; }
 
@@ -195,10 +158,10 @@ TEST(OrvanSim, BadLevelsAreRefusedNamingTheFile) {
 
 // ---------------------------------------------------------------- demo levels
 
-TEST(OrvanSim, DemoLevelsAreLostWithoutTowersAndWonByTheBestBot) {
-  int levelsWithLifeLost = 0;
+TEST(OrvanSim, DemoLevelsAreLostWithoutTowersWonByTheBestBotAndSplitTheNovice) {
+  int levelsPressingTheBest = 0;
   for (const std::string& level : kLevels) {
-    bool lostLife = false;
+    int bestLostLife = 0, noviceWon = 0, noviceLost = 0;
     for (int seed = 1; seed <= 5; ++seed) {
       std::string args = "sim " + level + " --seed " + std::to_string(seed);
       Result none = Orvan(args + " --bot none");
@@ -208,19 +171,30 @@ TEST(OrvanSim, DemoLevelsAreLostWithoutTowersAndWonByTheBestBot) {
       EXPECT_EQ(o.result, "lost") << args << " --bot none";
       EXPECT_EQ(o.life, 0);
       EXPECT_GE(o.total, 10) << level << " has too few waves";
+      // The first waves teach: without a tower the level is lost in wave 3 or later.
+      size_t started = 0;
+      for (const std::string& l : Lines(none.out)) started += l.find(" started ") != std::string::npos;
+      EXPECT_GE(started, 3u) << args << " --bot none\n" << none.out;
 
       Result best = Orvan(args + " --bot auto");
       ASSERT_EQ(best.rc, 0) << args << "\n" << best.err;
       ASSERT_TRUE(ParseOutcome(best.out, o)) << best.out;
       EXPECT_EQ(o.result, "won") << args << " --bot auto\n" << best.out;
       EXPECT_EQ(o.cleared, o.total);
-      if (o.life < StartingLife(best.out)) lostLife = true;
+      if (o.life < StartingLife(best.out)) ++bestLostLife;
       // One started and one cleared line per wave, then the outcome.
       EXPECT_EQ(Lines(best.out).size(), static_cast<size_t>(2 * o.total + 1)) << best.out;
+
+      Result novice = Orvan(args + " --bot novice");
+      ASSERT_EQ(novice.rc, 0) << args << "\n" << novice.err;
+      ASSERT_TRUE(ParseOutcome(novice.out, o)) << novice.out;
+      (o.result == "won" ? noviceWon : noviceLost) += 1;
     }
-    if (lostLife) ++levelsWithLifeLost;
+    if (bestLostLife >= 3) ++levelsPressingTheBest;
+    EXPECT_GT(noviceWon, 0) << level << ": a new player should win some of seeds 1-5";
+    EXPECT_GT(noviceLost, 0) << level << ": a new player should lose some of seeds 1-5";
   }
-  EXPECT_GE(levelsWithLifeLost, 2) << "the capable bot should be pressed on at least two levels";
+  EXPECT_GE(levelsPressingTheBest, 3) << "the capable bot should lose some life on most seeds of three levels";
 }
 
 TEST(OrvanSim, MaxTimeEndsARunAsTimeout) {
