@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "core/orvan.h"
-#include "units/unit.h"
+#include "firstperson/fps_weapon.h"
 #include "support/object_pool.h"
+#include "units/unit.h"
 
 namespace orvan {
 
@@ -36,7 +37,22 @@ void ShootObject::Awake() {
   thisObj = gameObject();
   thisT = gameObject();
   thisObj.SetLayer(Orvan::GetLayerShootObject());
-  // Line renderers and the first-person projectile's collider arrive with their engine parts.
+  if (autoSearchLineRenderer) {
+    std::vector<LineRenderer*> lines;
+    thisObj.GetComponentsInChildren(lines, true);
+    for (LineRenderer* l : lines)
+      if (std::find(lineList.begin(), lineList.end(), l) == lineList.end()) lineList.push_back(l);
+  }
+  if (type == _ShootObjectType::FPSProjectile) {
+    // It strikes what it touches: its collider is a trigger, 0.15 across when the template has none.
+    SphereCollider* col = thisObj.GetComponent<SphereCollider>();
+    if (!col) {
+      col = thisObj.AddComponent<SphereCollider>();
+      col->SetRadius(0.15f);
+    }
+    col->SetTrigger(true);
+    hitRadius = col->radius;
+  }
   if (shootEffect) ObjectPoolManager::New(shootEffect, 2);
   if (hitEffect) ObjectPoolManager::New(hitEffect, 2);
   if (destroyEffect) ObjectPoolManager::New(destroyEffect, 2);
@@ -77,16 +93,23 @@ void ShootObject::Shoot(AttackInstance attInst, SceneObject sp) {
 }
 
 void ShootObject::ShootFPS(AttackInstance attInst, SceneObject sp) {
-  // The first-person kinds (projectile with contact, beam and effect with sphere casts) come
-  // with the first-person weapons; until then such a shot is returned at once.
   shootPoint = sp;
   if (sp) thisT.SetRotation(sp.rotation());
-  attInstance = attInst;
+  ShootEffect();
   hit = false;
-  ReturnToPool();
+  attInstance = attInst;
+  switch (type) {
+    case _ShootObjectType::FPSProjectile: StartRoutine(FPSProjectileRoutine()); break;
+    case _ShootObjectType::FPSBeam: StartRoutine(FPSBeamRoutine(sp)); break;
+    case _ShootObjectType::FPSEffect: StartRoutine(FPSEffectRoutine()); break;
+    default:
+      Log::Warning("ShootObject: a unit's shot kind was fired by a first-person weapon (" + std::string(thisObj.name()) +
+                       "); returned unused",
+                   objectId());
+      ReturnToPool();
+      break;
+  }
 }
-
-void ShootObject::FPSHit(Unit*, Vec3) {}
 
 // ---------------------------------------------------------------- flight
 
@@ -200,8 +223,12 @@ Routine ShootObject::BeamRoutine() {
     Vec3 end = p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold);
     beamStart = p;
     beamEnd = end;
-    for (SceneObject& line : lineList)
-      if (line) line.SetPosition(p);
+    for (const Ref<LineRenderer>& line : lineList) {
+      if (LineRenderer* l = line.get()) {
+        l->SetPosition(0, p);
+        l->SetPosition(1, end);
+      }
+    }
     if (Time::time() - t0 > beamDuration) {
       Hit();
       co_return;
@@ -213,6 +240,114 @@ Routine ShootObject::BeamRoutine() {
 Routine ShootObject::EffectRoutine() {
   co_await Seconds(0.125f);
   Hit();
+}
+
+// ---------------------------------------------------------------- first-person shots
+
+LayerSet ShootObject::FPSCastMask() { return ~LayerSet::Of(Orvan::GetLayerShootObject()); }
+
+namespace {
+Unit* UnitOn(const RaycastHit& h) {
+  SceneObject o = h.gameObject();
+  return o ? o.GetComponent<Unit>() : nullptr;
+}
+}  // namespace
+
+Routine ShootObject::FPSProjectileRoutine() {
+  float t0 = Time::time();
+  while (true) {
+    Vec3 pos = thisT.position();
+    Vec3 dir = thisT.forward();
+    float travel = speed * Time::fixedDeltaTime();
+    // The cast only shortens the step into what lies ahead; the contact then strikes it.
+    RaycastHit h;
+    if (Physics::SphereCast(pos, hitRadius, dir, h, travel, FPSCastMask())) travel = h.distance + hitRadius;
+    thisT.SetPosition(pos + dir * travel);
+    if (Time::time() - t0 > 5) {
+      ReturnToPool();
+      co_return;
+    }
+    co_await Seconds(Time::fixedDeltaTime());
+  }
+}
+
+void ShootObject::OnTriggerEnter(Collider& other) {
+  if (hit || type != _ShootObjectType::FPSProjectile) return;
+  // A pooled copy waiting for its next shot has no attack to deliver.
+  if (!attInstance.srcWeapon) return;
+  hit = true;
+  Vec3 pos = thisT.position();
+  attInstance.impactPoint = pos;
+  SceneObject o = other.gameObject();
+  FPSHit(o ? o.GetComponent<Unit>() : nullptr, pos);
+  HitEffect(pos);
+  ReturnToPool();
+}
+
+Routine ShootObject::FPSBeamRoutine(SceneObject sp) {
+  if (sp) thisT.SetParent(sp, true);
+  float s = 0;
+  while (s < beamDuration) {
+    RaycastHit h;
+    bool struck = Physics::SphereCast(thisT.position(), hitRadius, thisT.forward(), h, Physics::kInfinity, FPSCastMask());
+    if (struck && !hit) {
+      hit = true;
+      attInstance.impactPoint = h.point;
+      FPSHit(UnitOn(h), h.point);
+      HitEffect(h.point);
+    }
+    float length = (struck && h.distance > 0) ? h.distance : 9999.0f;
+    for (const Ref<LineRenderer>& line : lineList) {
+      LineRenderer* l = line.get();
+      if (!l) continue;
+      if (l->positionCount() < 1) l->SetPosition(0, Vec3());
+      l->SetPosition(1, Vec3(0, 0, length));
+    }
+    s += Time::fixedDeltaTime();
+    co_await Seconds(Time::fixedDeltaTime());
+  }
+  thisT.SetParent(SceneObject(), true);
+  ReturnToPool();
+}
+
+Routine ShootObject::FPSEffectRoutine() {
+  co_await Seconds(0.05f);
+  RaycastHit h;
+  if (Physics::SphereCast(thisT.position(), 0.5f * hitRadius, thisT.forward(), h, Physics::kInfinity, FPSCastMask())) {
+    hit = true;
+    attInstance.impactPoint = h.point;
+    FPSHit(UnitOn(h), h.point);
+    HitEffect(h.point);
+  }
+  co_await Seconds(0.1f);
+  ReturnToPool();
+}
+
+void ShootObject::FPSHit(Unit* hitUnit, Vec3 hitPoint) {
+  FPSWeapon* w = attInstance.srcWeapon.get();
+  if (!w) return;
+  float aoe = w->GetAOERange();
+  if (aoe > 0) {
+    // Everything around the impact gets its own roll, the unit struck directly included.
+    std::vector<Unit*> units;
+    Orvan::OverlapUnits(hitPoint, aoe, LayerSet::Of(Orvan::GetLayerCreep()) | LayerSet::Of(Orvan::GetLayerCreepF()), units);
+    for (Unit* u : units) {
+      AttackInstance att;
+      att.srcWeapon = w;
+      att.tgtUnit = u;
+      att.impactPoint = hitPoint;
+      att.Process();
+      u->ApplyEffect(att);
+      if (att.destroy) DestroyEffect(u->thisT.position());
+    }
+    return;
+  }
+  if (hitUnit && hitUnit->IsCreep() && !hitUnit->IsDestroyed()) {
+    attInstance.tgtUnit = hitUnit;
+    attInstance.Process();
+    hitUnit->ApplyEffect(attInstance);
+    if (attInstance.destroy) DestroyEffect(hitPoint);
+  }
 }
 
 // ---------------------------------------------------------------- impact

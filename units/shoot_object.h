@@ -1,6 +1,8 @@
-// What a unit fires: a lobbed projectile, a homing missile, a beam or an instant effect (and,
-// later, the first-person kinds). A shot carries one resolved attack, delivers it on impact
-// (to every unit around the impact for area attacks) and returns itself to the pool.
+// What a unit fires: a lobbed projectile, a homing missile, a beam or an instant effect; and
+// what a first-person weapon fires: a fast projectile that strikes what it touches, a beam and
+// an instant effect that strike what their sphere cast meets. A unit's shot carries one resolved
+// attack and delivers it on impact (to every unit around the impact for area attacks); a
+// first-person shot resolves its attack on what it hit. Every shot returns itself to the pool.
 #pragma once
 
 #include <vector>
@@ -31,9 +33,10 @@ class ShootObject : public Component {
   SceneObject shootPoint;
   bool hit = false;
   bool autoSearchLineRenderer = true;
-  // The beam's line objects. Until line renderers exist in the engine layer a beam records its
-  // two world points in beamStart / beamEnd, and each line object is placed at the start point.
-  std::vector<SceneObject> lineList;
+  // The beam's lines: a unit's beam draws them in world space from the shoot point to the
+  // target, a first-person beam in the line's own space along its forward axis. beamStart and
+  // beamEnd keep the last world points a unit's beam drew.
+  std::vector<Ref<LineRenderer>> lineList;
   Vec3 beamStart, beamEnd;
 
   SceneObject shootEffect;
@@ -62,8 +65,11 @@ class ShootObject : public Component {
 
   // Fires a unit's shot; called right after the shot was taken from the pool at sp.
   void Shoot(AttackInstance attInst, SceneObject sp);
-  // First-person shots (resolved on impact) come with the first-person weapons.
+  // Fires a first-person shot; called right after the shot was placed at sp. The attack carries
+  // only its source weapon and is resolved on what the shot hits.
   void ShootFPS(AttackInstance attInst, SceneObject sp);
+  // Contact of a first-person projectile's collider (a trigger) with another collider.
+  void OnTriggerEnter(Collider& other) override;
 
   float GetMaxShootRange() const;
   float GetMaxShootAngle() const;
@@ -80,6 +86,11 @@ class ShootObject : public Component {
   Routine MissileSpeedRoutine();
   Routine BeamRoutine();
   Routine EffectRoutine();
+  Routine FPSProjectileRoutine();
+  Routine FPSBeamRoutine(SceneObject sp);
+  Routine FPSEffectRoutine();
+  // What a first-person shot's casts can meet: everything but other shots.
+  static LayerSet FPSCastMask();
   void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration);
   void ReturnToPool();
 };
