@@ -26,9 +26,14 @@ constexpr float kStep = 0.015f;
 struct Scene {
   HeadlessBackend backend{kStep};  // one frame = one fixed step
   UnitTower* tower = nullptr;
+  ~Scene() {
+    Engine::Reset();
+    Resources::Clear();
+  }
 };
 
 void Build(Scene& s, int creeps, float side) {
+  Log::SetQuiet(true);
   Engine::Reset();
   Resources::Clear();
   Random::Seed(5);
@@ -88,7 +93,6 @@ std::vector<ShootObject*> Flying() {
 // The shots' casts alone, as each projectile runs them in one fixed step, in the steady state
 // of continuous fire.
 void BM_FPSShotCastsPerStep(benchmark::State& state) {
-  Log::SetQuiet(true);
   Scene s;
   Build(s, static_cast<int>(state.range(0)), 100);
   for (int i = 0; i < 400; ++i) FireAndTurn(s, i);
@@ -104,31 +108,23 @@ void BM_FPSShotCastsPerStep(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
   }
   state.counters["shots_in_flight"] = static_cast<double>(shots.size());
-  Engine::Reset();
-  Resources::Clear();
 }
 
 // A whole fixed step while firing: the casts, the moves, the contacts and the rest of the scene.
 void BM_FPSFiringStep(benchmark::State& state) {
-  Log::SetQuiet(true);
   Scene s;
   Build(s, static_cast<int>(state.range(0)), 100);
   int frame = 0;
   for (; frame < 400; ++frame) FireAndTurn(s, frame);
   for (auto _ : state) FireAndTurn(s, frame++);
   state.counters["shots_in_flight"] = static_cast<double>(Flying().size());
-  Engine::Reset();
-  Resources::Clear();
 }
 
 // The same step in first-person mode without firing: what the shots add is the difference.
 void BM_FPSIdleStep(benchmark::State& state) {
-  Log::SetQuiet(true);
   Scene s;
   Build(s, static_cast<int>(state.range(0)), 100);
   for (auto _ : state) s.backend.Frame();
-  Engine::Reset();
-  Resources::Clear();
 }
 
 }  // namespace

@@ -289,7 +289,8 @@ Routine FPSControl::RecoilShakeRoutine() {
 
 void FPSControl::_Show(UnitTower* tower) {
   // Entering twice, or on a tower that is gone, changes nothing.
-  if (isInFPSMode || !tower || tower->IsDestroyed() || tower->IsSampleTower()) return;
+  // Before its first frame the controller holds no weapons of its own yet.
+  if (isInFPSMode || !weaponsMade_ || !tower || tower->IsDestroyed() || tower->IsSampleTower()) return;
   if (weaponList.empty()) {
     Orvan::OnGameMessage("No available weapon");
     return;

@@ -273,8 +273,6 @@ Routine ShootObject::FPSProjectileRoutine() {
 
 void ShootObject::OnTriggerEnter(Collider& other) {
   if (hit || type != _ShootObjectType::FPSProjectile) return;
-  // A pooled copy waiting for its next shot has no attack to deliver.
-  if (!attInstance.srcWeapon) return;
   hit = true;
   Vec3 pos = thisT.position();
   attInstance.impactPoint = pos;

@@ -14,7 +14,19 @@ namespace {
 using plat::Key;
 using plat::Vec3;
 
-class FPSControlTest : public FPSTest {};
+class FPSControlTest : public FPSTest {
+ protected:
+  // After leaving and the flight back: the overview camera and the pointer again, the events
+  // once each, the controller out of sight.
+  void ExpectOverviewAgain() {
+    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(cameraSwitches, 2);
+    EXPECT_EQ(plat::Camera::main(), mainCam);
+    EXPECT_TRUE(plat::Input::cursorVisible());
+    EXPECT_FALSE(fps->gameObject().activeSelf());
+    EXPECT_FALSE(fps->camFPS->enabled());
+  }
+};
 
 TEST_F(FPSControlTest, TakeOverAimFireReloadAndLeave) {
   MakeLevel({WeaponSpec{.stat = R"("damageMin":8,"damageMax":12,"cooldown":0.1,"clipSize":3,"reloadDuration":0.5,
@@ -68,12 +80,7 @@ TEST_F(FPSControlTest, TakeOverAimFireReloadAndLeave) {
   EXPECT_EQ(modes, (std::vector<bool>{true, false}));
   FPSControl::Hide();  // leaving twice changes nothing
   GameSeconds(1.1f);
-  EXPECT_EQ(modes, (std::vector<bool>{true, false}));
-  EXPECT_EQ(cameraSwitches, 2);
-  EXPECT_EQ(plat::Camera::main(), mainCam);
-  EXPECT_TRUE(plat::Input::cursorVisible());
-  EXPECT_FALSE(fps->gameObject().activeSelf());
-  EXPECT_FALSE(fps->camFPS->enabled());
+  ExpectOverviewAgain();
   EXPECT_FLOAT_EQ(fps->camFPS->fieldOfView, 60);
   // Keys do nothing with the mode off.
   Script().KeyDown(Key::Space).Then(10).KeyUp(Key::Space);
@@ -241,11 +248,7 @@ TEST_F(FPSControlTest, TheTowerTakenOverGoesAway) {
     }
     EXPECT_EQ(modes, (std::vector<bool>{true, false}));
     GameSeconds(1.1f);
-    EXPECT_EQ(modes, (std::vector<bool>{true, false}));
-    EXPECT_EQ(cameraSwitches, 2);
-    EXPECT_EQ(plat::Camera::main(), mainCam);
-    EXPECT_TRUE(plat::Input::cursorVisible());
-    EXPECT_FALSE(fps->gameObject().activeSelf());
+    ExpectOverviewAgain();
     EXPECT_FALSE(fps->shaking);
     EXPECT_FALSE(fps->recoiling);
     EXPECT_FLOAT_EQ(plat::Quat::Angle(fps->camT.localRotation(), plat::Quat::Identity()), 0);
