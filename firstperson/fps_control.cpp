@@ -213,8 +213,8 @@ void FPSControl::_Fire() {
   // Only the weapon in hand, while the mode is on, can fire.
   if (!isInFPSMode || !w || !w->isActiveAndEnabled()) return;
   if (!w->Shoot()) return;
-  AttackInstance att;
-  att.srcWeapon = w;
+  auto att = std::make_shared<AttackInstance>();
+  att->srcWeapon = w;
   SceneObject shot = w->GetShootObject();
   if (shot) {
     for (const SceneObject& sp : w->shootPoints) {

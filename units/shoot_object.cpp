@@ -92,12 +92,12 @@ void ShootObject::Shoot(AttackInstance attInst, SceneObject sp) {
   }
 }
 
-void ShootObject::ShootFPS(AttackInstance attInst, SceneObject sp) {
+void ShootObject::ShootFPS(std::shared_ptr<AttackInstance> attInst, SceneObject sp) {
   shootPoint = sp;
   if (sp) thisT.SetRotation(sp.rotation());
   ShootEffect();
   hit = false;
-  attInstance = attInst;
+  fpsAttack = attInst ? std::move(attInst) : std::make_shared<AttackInstance>();
   switch (type) {
     case _ShootObjectType::FPSProjectile: StartRoutine(FPSProjectileRoutine()); break;
     case _ShootObjectType::FPSBeam: StartRoutine(FPSBeamRoutine(sp)); break;
@@ -275,7 +275,7 @@ void ShootObject::OnTriggerEnter(Collider& other) {
   if (hit || type != _ShootObjectType::FPSProjectile) return;
   hit = true;
   Vec3 pos = thisT.position();
-  attInstance.impactPoint = pos;
+  fpsAttack->impactPoint = pos;
   SceneObject o = other.gameObject();
   FPSHit(o ? o.GetComponent<Unit>() : nullptr, pos);
   HitEffect(pos);
@@ -290,7 +290,7 @@ Routine ShootObject::FPSBeamRoutine(SceneObject sp) {
     bool struck = Physics::SphereCast(thisT.position(), hitRadius, thisT.forward(), h, Physics::kInfinity, FPSCastMask());
     if (struck && !hit) {
       hit = true;
-      attInstance.impactPoint = h.point;
+      fpsAttack->impactPoint = h.point;
       FPSHit(UnitOn(h), h.point);
       HitEffect(h.point);
     }
@@ -313,7 +313,7 @@ Routine ShootObject::FPSEffectRoutine() {
   RaycastHit h;
   if (Physics::SphereCast(thisT.position(), 0.5f * hitRadius, thisT.forward(), h, Physics::kInfinity, FPSCastMask())) {
     hit = true;
-    attInstance.impactPoint = h.point;
+    fpsAttack->impactPoint = h.point;
     FPSHit(UnitOn(h), h.point);
     HitEffect(h.point);
   }
@@ -322,7 +322,10 @@ Routine ShootObject::FPSEffectRoutine() {
 }
 
 void ShootObject::FPSHit(Unit* hitUnit, Vec3 hitPoint) {
-  FPSWeapon* w = attInstance.srcWeapon.get();
+  std::shared_ptr<AttackInstance> keep = fpsAttack;  // the shot may go back to the pool meanwhile
+  if (!keep) return;
+  AttackInstance& carried = *keep;
+  FPSWeapon* w = carried.srcWeapon.get();
   if (!w) return;
   float aoe = w->GetAOERange();
   if (aoe > 0) {
@@ -341,10 +344,10 @@ void ShootObject::FPSHit(Unit* hitUnit, Vec3 hitPoint) {
     return;
   }
   if (hitUnit && hitUnit->IsCreep() && !hitUnit->IsDestroyed()) {
-    attInstance.tgtUnit = hitUnit;
-    attInstance.Process();
-    hitUnit->ApplyEffect(attInstance);
-    if (attInstance.destroy) DestroyEffect(hitPoint);
+    carried.tgtUnit = hitUnit;
+    carried.Process();  // once per volley: a later shot of it delivers the same outcome
+    hitUnit->ApplyEffect(carried);
+    if (carried.destroy) DestroyEffect(hitPoint);
   }
 }
 
@@ -389,6 +392,7 @@ void ShootObject::DestroyEffect(Vec3 pos) { PlaceEffect(destroyEffect, pos, dest
 
 void ShootObject::ReturnToPool() {
   target = nullptr;
+  fpsAttack.reset();
   ObjectPoolManager::Unspawn(thisObj);
 }
 

@@ -5,6 +5,7 @@
 // first-person shot resolves its attack on what it hit. Every shot returns itself to the pool.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/common.h"
@@ -50,6 +51,7 @@ class ShootObject : public Component {
   float destroyDestroyDuration = 1.5f;
 
   AttackInstance attInstance;
+  std::shared_ptr<AttackInstance> fpsAttack;  // a first-person shot's attack, shared with its volley
   SceneObject thisObj, thisT;
   float hitRadius = 0.1f;
   Ref<Unit> target;
@@ -66,8 +68,11 @@ class ShootObject : public Component {
   // Fires a unit's shot; called right after the shot was taken from the pool at sp.
   void Shoot(AttackInstance attInst, SceneObject sp);
   // Fires a first-person shot; called right after the shot was placed at sp. The attack carries
-  // only its source weapon and is resolved on what the shot hits.
-  void ShootFPS(AttackInstance attInst, SceneObject sp);
+  // only its source weapon and is resolved on what the shot hits. The shots of one trigger pull
+  // (one per shoot point) share one attack: the first to strike resolves it, and each delivers
+  // that same outcome.
+  void ShootFPS(std::shared_ptr<AttackInstance> attInst, SceneObject sp);
+  void ShootFPS(AttackInstance attInst, SceneObject sp) { ShootFPS(std::make_shared<AttackInstance>(attInst), sp); }
   // Contact of a first-person projectile's collider (a trigger) with another collider.
   void OnTriggerEnter(Collider& other) override;
 

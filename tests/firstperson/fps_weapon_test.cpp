@@ -112,15 +112,20 @@ TEST_F(FPSWeaponTest, AWeaponWithoutShootPointsStillSpendsAndRecoils) {
   EXPECT_EQ(plat::Engine::LiveObjectCount(), live);
 }
 
-TEST_F(FPSWeaponTest, ThreeShootPointsThreeShotsOneRecoil) {
-  MakeLevel({WeaponSpec{.stat = R"("cooldown":0.1,"clipSize":5)", .shootPoints = 3}}, R"(,"recoilMode":1)");
+TEST_F(FPSWeaponTest, ThreeShootPointsThreeShotsOneEventOneRoll) {
+  MakeLevel({WeaponSpec{.stat = R"("damageMin":30,"damageMax":60,"cooldown":0.1,"clipSize":5)", .shootPoints = 3}});
   Enter(Tower({0, 0, 0}));
+  Unit* creep = Creep({0, 5, 8}, 1000, [](Unit& u) { u.armorType = 5; });
   int flying = 0;
   FPSControl::Fire();
   for (ShootObject* so : plat::FindObjectsOfType<ShootObject>()) flying += so->gameObject().activeInHierarchy() ? 1 : 0;
   EXPECT_EQ(flying, 3);
   EXPECT_EQ(shots, 1);
-  EXPECT_FLOAT_EQ(fps->recoilModifier, 1);
+  // The three rounds carry one attack: the first to strike rolls it, each delivers a third.
+  DrawLog draws;
+  GameSeconds(0.5f);
+  ASSERT_EQ(draws.size(), 4u);
+  EXPECT_NEAR(creep->HP, 1000 - draws.values[0], 1e-3f);
 }
 
 }  // namespace
