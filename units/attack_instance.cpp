@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "firstperson/fps_weapon.h"
 #include "units/damage_table.h"
 #include "units/unit.h"
 
@@ -9,9 +10,11 @@ namespace orvan {
 
 AttackInstance::AttackInstance(Unit* sUnit, Unit* tUnit) : srcUnit(sUnit), tgtUnit(tUnit) {}
 
-AttackInstance::SourceValues AttackInstance::ReadSource(const Unit& src) {
-  SourceValues s;
-  s.hit = src.GetHit();
+namespace {
+// Units and weapons answer the same questions under the same names.
+template <class Src>
+AttackInstance::SourceValues ReadCommon(const Src& src) {
+  AttackInstance::SourceValues s;
   s.instantKill = src.GetInstantKill();
   s.damageMin = src.GetDamageMin();
   s.damageMax = src.GetDamageMax();
@@ -27,8 +30,19 @@ AttackInstance::SourceValues AttackInstance::ReadSource(const Unit& src) {
   s.dot = src.GetDot();
   return s;
 }
+}  // namespace
 
-bool AttackInstance::ReadSource(const FPSWeapon&, SourceValues&) { return false; }
+AttackInstance::SourceValues AttackInstance::ReadSource(const Unit& src) {
+  SourceValues s = ReadCommon(src);
+  s.hit = src.GetHit();
+  return s;
+}
+
+AttackInstance::SourceValues AttackInstance::ReadSource(const FPSWeapon& src) {
+  SourceValues s = ReadCommon(src);
+  s.canMiss = false;  // a weapon has no hit chance
+  return s;
+}
 
 void AttackInstance::Process() {
   if (processed) return;
@@ -40,11 +54,7 @@ void AttackInstance::Process() {
       Log::Warning("Attacking unit (" + src->unitName + ") has default hitChance of 0%, is this intended?", src->objectId());
     Resolve(ReadSource(*src), *tgt);
   } else if (FPSWeapon* w = srcWeapon.get()) {
-    SourceValues s;
-    if (tgt && ReadSource(*w, s)) {
-      s.canMiss = false;
-      Resolve(s, *tgt);
-    }
+    if (tgt) Resolve(ReadSource(*w), *tgt);
   }
 }
 

@@ -64,9 +64,7 @@ struct AttackInstance {
     Dot dot{0, 0, 0};
   };
   static SourceValues ReadSource(const Unit& src);
-  // The weapon side arrives with the first-person weapons; until then a weapon source resolves
-  // as a no-op.
-  static bool ReadSource(const FPSWeapon& src, SourceValues& out);
+  static SourceValues ReadSource(const FPSWeapon& src);
 
  private:
   void Resolve(const SourceValues& s, Unit& tgt);

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "core/orvan.h"
-#include "units/unit.h"
+#include "firstperson/fps_weapon.h"
 #include "support/object_pool.h"
+#include "units/unit.h"
 
 namespace orvan {
 
@@ -43,7 +44,16 @@ void ShootObject::Awake() {
       if (std::none_of(lineList.begin(), lineList.end(), [lr](const Ref<LineRenderer>& l) { return l.get() == lr; }))
         lineList.emplace_back(lr);
   }
-  // The first-person projectile's collider comes with the first-person weapons.
+  if (type == _ShootObjectType::FPSProjectile) {
+    // It strikes what it touches: its collider is a trigger, 0.15 across when the template has none.
+    SphereCollider* col = thisObj.GetComponent<SphereCollider>();
+    if (!col) {
+      col = thisObj.AddComponent<SphereCollider>();
+      col->SetRadius(0.15f);
+    }
+    col->SetTrigger(true);
+    hitRadius = col->radius;
+  }
   if (shootEffect) ObjectPoolManager::New(shootEffect, 2);
   if (hitEffect) ObjectPoolManager::New(hitEffect, 2);
   if (destroyEffect) ObjectPoolManager::New(destroyEffect, 2);
@@ -83,17 +93,24 @@ void ShootObject::Shoot(AttackInstance attInst, SceneObject sp) {
   }
 }
 
-void ShootObject::ShootFPS(AttackInstance attInst, SceneObject sp) {
-  // The first-person kinds (projectile with contact, beam and effect with sphere casts) come
-  // with the first-person weapons; until then such a shot is returned at once.
+void ShootObject::ShootFPS(std::shared_ptr<AttackInstance> attInst, SceneObject sp) {
   shootPoint = sp;
   if (sp) thisT.SetRotation(sp.rotation());
-  attInstance = attInst;
+  ShootEffect();
   hit = false;
-  ReturnToPool();
+  fpsAttack = attInst ? std::move(attInst) : std::make_shared<AttackInstance>();
+  switch (type) {
+    case _ShootObjectType::FPSProjectile: StartRoutine(FPSProjectileRoutine()); break;
+    case _ShootObjectType::FPSBeam: StartRoutine(FPSBeamRoutine(sp)); break;
+    case _ShootObjectType::FPSEffect: StartRoutine(FPSEffectRoutine()); break;
+    default:
+      Log::Warning("ShootObject: a unit's shot kind was fired by a first-person weapon (" + std::string(thisObj.name()) +
+                       "); returned unused",
+                   objectId());
+      ReturnToPool();
+      break;
+  }
 }
-
-void ShootObject::FPSHit(Unit*, Vec3) {}
 
 // ---------------------------------------------------------------- flight
 
@@ -205,10 +222,12 @@ Routine ShootObject::BeamRoutine() {
     if (shootPoint) p = shootPoint.position();
     // The beam stops hitThreshold short of the aim point.
     Vec3 end = p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold);
+    beamStart = p;
+    beamEnd = end;
     for (const Ref<LineRenderer>& line : lineList) {
-      if (LineRenderer* lr = line.get()) {
-        lr->SetPosition(0, p);
-        lr->SetPosition(1, end);
+      if (LineRenderer* l = line.get()) {
+        l->SetPosition(0, p);
+        l->SetPosition(1, end);
       }
     }
     if (Time::time() - t0 > beamDuration) {
@@ -222,6 +241,115 @@ Routine ShootObject::BeamRoutine() {
 Routine ShootObject::EffectRoutine() {
   co_await Seconds(0.125f);
   Hit();
+}
+
+// ---------------------------------------------------------------- first-person shots
+
+LayerSet ShootObject::FPSCastMask() { return ~LayerSet::Of(Orvan::GetLayerShootObject()); }
+
+namespace {
+Unit* UnitOn(const RaycastHit& h) {
+  SceneObject o = h.gameObject();
+  return o ? o.GetComponent<Unit>() : nullptr;
+}
+}  // namespace
+
+Routine ShootObject::FPSProjectileRoutine() {
+  float t0 = Time::time();
+  while (true) {
+    Vec3 pos = thisT.position();
+    Vec3 dir = thisT.forward();
+    float travel = speed * Time::fixedDeltaTime();
+    // The cast only shortens the step into what lies ahead; the contact then strikes it.
+    RaycastHit h;
+    if (Physics::SphereCast(pos, hitRadius, dir, h, travel, FPSCastMask())) travel = h.distance + hitRadius;
+    thisT.SetPosition(pos + dir * travel);
+    if (Time::time() - t0 > 5) {
+      ReturnToPool();
+      co_return;
+    }
+    co_await Seconds(Time::fixedDeltaTime());
+  }
+}
+
+void ShootObject::OnTriggerEnter(Collider& other) {
+  if (hit || type != _ShootObjectType::FPSProjectile) return;
+  hit = true;
+  Vec3 pos = thisT.position();
+  fpsAttack->impactPoint = pos;
+  SceneObject o = other.gameObject();
+  FPSHit(o ? o.GetComponent<Unit>() : nullptr, pos);
+  HitEffect(pos);
+  ReturnToPool();
+}
+
+Routine ShootObject::FPSBeamRoutine(SceneObject sp) {
+  if (sp) thisT.SetParent(sp, true);
+  float s = 0;
+  while (s < beamDuration) {
+    RaycastHit h;
+    bool struck = Physics::SphereCast(thisT.position(), hitRadius, thisT.forward(), h, Physics::kInfinity, FPSCastMask());
+    if (struck && !hit) {
+      hit = true;
+      fpsAttack->impactPoint = h.point;
+      FPSHit(UnitOn(h), h.point);
+      HitEffect(h.point);
+    }
+    float length = (struck && h.distance > 0) ? h.distance : 9999.0f;
+    for (const Ref<LineRenderer>& line : lineList) {
+      LineRenderer* l = line.get();
+      if (!l) continue;
+      if (l->positionCount() < 1) l->SetPosition(0, Vec3());
+      l->SetPosition(1, Vec3(0, 0, length));
+    }
+    s += Time::fixedDeltaTime();
+    co_await Seconds(Time::fixedDeltaTime());
+  }
+  thisT.SetParent(SceneObject(), true);
+  ReturnToPool();
+}
+
+Routine ShootObject::FPSEffectRoutine() {
+  co_await Seconds(0.05f);
+  RaycastHit h;
+  if (Physics::SphereCast(thisT.position(), 0.5f * hitRadius, thisT.forward(), h, Physics::kInfinity, FPSCastMask())) {
+    hit = true;
+    fpsAttack->impactPoint = h.point;
+    FPSHit(UnitOn(h), h.point);
+    HitEffect(h.point);
+  }
+  co_await Seconds(0.1f);
+  ReturnToPool();
+}
+
+void ShootObject::FPSHit(Unit* hitUnit, Vec3 hitPoint) {
+  std::shared_ptr<AttackInstance> keep = fpsAttack;  // the shot may go back to the pool meanwhile
+  if (!keep) return;
+  AttackInstance& carried = *keep;
+  FPSWeapon* w = carried.srcWeapon.get();
+  if (!w) return;
+  float aoe = w->GetAOERange();
+  if (aoe > 0) {
+    // Everything around the impact gets its own roll, the unit struck directly included.
+    std::vector<Unit*> units;
+    Orvan::OverlapUnits(hitPoint, aoe, LayerSet::Of(Orvan::GetLayerCreep()) | LayerSet::Of(Orvan::GetLayerCreepF()), units);
+    for (Unit* u : units) {
+      AttackInstance att;
+      att.srcWeapon = w;
+      att.tgtUnit = u;
+      att.impactPoint = hitPoint;
+      att.Process();
+      u->ApplyEffect(att);
+      if (att.destroy) DestroyEffect(u->thisT.position());
+    }
+    return;
+  }
+  if (hitUnit && hitUnit->IsCreep() && !hitUnit->IsDestroyed()) {
+    carried.tgtUnit = hitUnit;
+    carried.Process();  // once per volley: a later shot of it delivers the same outcome
+    hitUnit->ApplyEffect(carried);
+    if (carried.destroy) DestroyEffect(hitPoint);
+  }
 }
 
 // ---------------------------------------------------------------- impact
@@ -265,6 +393,7 @@ void ShootObject::DestroyEffect(Vec3 pos) { PlaceEffect(destroyEffect, pos, dest
 
 void ShootObject::ReturnToPool() {
   target = nullptr;
+  fpsAttack.reset();
   ObjectPoolManager::Unspawn(thisObj);
 }
 

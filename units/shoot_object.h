@@ -1,8 +1,11 @@
-// What a unit fires: a lobbed projectile, a homing missile, a beam or an instant effect (and,
-// later, the first-person kinds). A shot carries one resolved attack, delivers it on impact
-// (to every unit around the impact for area attacks) and returns itself to the pool.
+// What a unit fires: a lobbed projectile, a homing missile, a beam or an instant effect; and
+// what a first-person weapon fires: a fast projectile that strikes what it touches, a beam and
+// an instant effect that strike what their sphere cast meets. A unit's shot carries one resolved
+// attack and delivers it on impact (to every unit around the impact for area attacks); a
+// first-person shot resolves its attack on what it hit. Every shot returns itself to the pool.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/common.h"
@@ -33,8 +36,11 @@ class ShootObject : public Component {
   bool hit = false;
   // Collect every line renderer of the object and its children (inactive ones too) at creation.
   bool autoSearchLineRenderer = true;
-  // The beam's lines: each runs from the shoot point to the beam's end, in world space.
+  // The beam's lines: a unit's beam draws them in world space from the shoot point to the
+  // target, a first-person beam in the line's own space along its forward axis. beamStart and
+  // beamEnd keep the last world points a unit's beam drew.
   std::vector<Ref<LineRenderer>> lineList;
+  Vec3 beamStart, beamEnd;
 
   SceneObject shootEffect;
   bool destroyShootEffect = true;
@@ -47,6 +53,7 @@ class ShootObject : public Component {
   float destroyDestroyDuration = 1.5f;
 
   AttackInstance attInstance;
+  std::shared_ptr<AttackInstance> fpsAttack;  // a first-person shot's attack, shared with its volley
   SceneObject thisObj, thisT;
   float hitRadius = 0.1f;
   Ref<Unit> target;
@@ -62,8 +69,14 @@ class ShootObject : public Component {
 
   // Fires a unit's shot; called right after the shot was taken from the pool at sp.
   void Shoot(AttackInstance attInst, SceneObject sp);
-  // First-person shots (resolved on impact) come with the first-person weapons.
-  void ShootFPS(AttackInstance attInst, SceneObject sp);
+  // Fires a first-person shot; called right after the shot was placed at sp. The attack carries
+  // only its source weapon and is resolved on what the shot hits. The shots of one trigger pull
+  // (one per shoot point) share one attack: the first to strike resolves it, and each delivers
+  // that same outcome.
+  void ShootFPS(std::shared_ptr<AttackInstance> attInst, SceneObject sp);
+  void ShootFPS(AttackInstance attInst, SceneObject sp) { ShootFPS(std::make_shared<AttackInstance>(attInst), sp); }
+  // Contact of a first-person projectile's collider (a trigger) with another collider.
+  void OnTriggerEnter(Collider& other) override;
 
   float GetMaxShootRange() const;
   float GetMaxShootAngle() const;
@@ -80,6 +93,11 @@ class ShootObject : public Component {
   Routine MissileSpeedRoutine();
   Routine BeamRoutine();
   Routine EffectRoutine();
+  Routine FPSProjectileRoutine();
+  Routine FPSBeamRoutine(SceneObject sp);
+  Routine FPSEffectRoutine();
+  // What a first-person shot's casts can meet: everything but other shots.
+  static LayerSet FPSCastMask();
   void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration);
   void ReturnToPool();
 };
