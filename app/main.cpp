@@ -145,7 +145,5 @@ int main(int argc, char** argv) {
   // No command: the boot level in a window (the first demo level until the demo menu exists).
   PlayOptions boot;
   boot.level = "Orvan_Demo_FixedPath";
-  int code = RunPlay(boot, stdout, stderr);
-  if (code == kNoDisplay) std::printf("\n%s", app.help().c_str());
-  return code;
+  return RunPlay(boot, stdout, stderr);
 }

@@ -45,11 +45,11 @@ void PrepareLevelForPlayer() {
       SceneObject rig = SceneObject::Create("CameraRig");
       Vec3 mid = (lo + hi) * 0.5f;
       rig.SetPosition({mid.x, 0, mid.z});
-      rig.SetRotation(Quat::Euler({58, 0, 0}));
+      rig.SetRotation(Quat::Euler({52, 0, 0}));
       SceneObject camT = cam->gameObject();
       camT.SetParent(rig, false);
       float span = std::max(hi.x - lo.x, (hi.z - lo.z) * 1.8f);
-      float dist = std::clamp(span * 0.62f, 20.0f, 90.0f);
+      float dist = std::clamp(span * 0.40f, 18.0f, 70.0f);
       camT.SetLocalPosition({0, 0, -dist});
       camT.SetLocalRotation(Quat::Identity());
       auto* cc = rig.AddComponent<CameraControl>();

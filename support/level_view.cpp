@@ -5,7 +5,9 @@
 #include "paths/build_manager.h"
 #include "paths/path_td.h"
 #include "paths/platform_td.h"
+#include "support/object_pool.h"
 #include "support/tower_selection.h"
+#include "support/unit_model.h"
 #include "units/unit.h"
 #include "units/unit_tower.h"
 
@@ -31,6 +33,8 @@ SceneObject Marker(SceneObject parent, const char* name, Color c) {
 }  // namespace
 
 void LevelView::Start() { Dress(); }
+void LevelView::OnEnable() { UnitModel::ShowEffects(true); }
+void LevelView::OnDisable() { UnitModel::ShowEffects(false); }
 
 void LevelView::Dress() {
   SceneObject self = gameObject();
@@ -94,6 +98,8 @@ void LevelView::Update() {
     UpdateRoutes();
   }
   UpdateIndicators();
+  for (const UnitModel::PendingEffect& e : UnitModel::TakePendingEffects())
+    if (SceneObject t = Resources::Load(e.effect)) ObjectPoolManager::Spawn(t, e.position, Quat::Identity(), 1.5f);
 }
 
 void LevelView::UpdateIndicators() {

@@ -15,6 +15,8 @@ class LevelView : public Component {
   Color routeColour{0.941f, 0.894f, 0.259f, 0.55f};
 
   void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
 
   // Dresses the current level (platforms, ground, boulders, routes); idempotent.

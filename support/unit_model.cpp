@@ -8,10 +8,42 @@
 namespace orvan {
 ORV_REGISTER_COMPONENT(UnitModel);
 
+namespace {
+struct Effects {
+  bool on = false;
+  std::vector<UnitModel::PendingEffect> pending;
+};
+Effects& TheEffects() {
+  static Effects e;
+  return e;
+}
+ORV_ON_ENGINE_RESET("unit effects", [] { TheEffects().pending.clear(); });
+}  // namespace
+
+void UnitModel::ShowEffects(bool on) { TheEffects().on = on; }
+
+std::vector<UnitModel::PendingEffect> UnitModel::TakePendingEffects() {
+  std::vector<PendingEffect> out;
+  out.swap(TheEffects().pending);
+  return out;
+}
+
+void UnitModel::OnDisable() {
+  MeshRenderer::OnDisable();
+  Effects& e = TheEffects();
+  if (!e.on || destroyEffect.empty()) return;
+  auto* unit = GetComponent<Unit>();
+  bool dead = false;
+  if (auto* c = GetComponent<UnitCreep>()) dead = c->IsDestroyed() && c->HP <= 0;
+  else if (auto* t = GetComponent<UnitTower>()) dead = t->HP <= 0 || t->construction == UnitTower::_Construction::Deconstructing;
+  if (unit && dead && e.pending.size() < 512) e.pending.push_back({destroyEffect, gameObject().position()});
+}
+
 void UnitModel::DescribeFields(FieldVisitor& v) {
   MeshRenderer::DescribeFields(v);
   ORV_FIELD(flyHeight);
   ORV_FIELD(turnSpeed);
+  ORV_FIELD(destroyEffect);
 }
 
 void UnitModel::OnEnable() {

@@ -15,10 +15,22 @@ class UnitModel : public MeshRenderer {
   ORV_COMPONENT(UnitModel, MeshRenderer)
   float flyHeight = 2.2f;   // a flying creep's lift above its path
   float turnSpeed = 360;    // degrees per second the drawn turret turns
+  // The effect template (resource path) shown where the unit is destroyed. Only a player's view
+  // shows it (see ShowEffects): the simulator makes no objects for looks.
+  std::string destroyEffect;
+
+  // Effects waiting to be placed: the view takes them once per frame.
+  struct PendingEffect {
+    std::string effect;
+    Vec3 position;
+  };
+  static void ShowEffects(bool on);
+  static std::vector<PendingEffect> TakePendingEffects();
 
   void DescribeFields(FieldVisitor& v) override;
   void LateUpdate() override;
   void OnEnable() override;
+  void OnDisable() override;
 
  private:
   float yaw_ = 0;  // the drawn turret's yaw in the object's space, degrees

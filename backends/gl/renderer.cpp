@@ -87,7 +87,6 @@ void main() {
     base *= texture(uTex, vUV);
   }
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
   vec3 sky = vec3(0.42, 0.47, 0.55), ground = vec3(0.26, 0.24, 0.22);
   vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
   float ndl = max(dot(n, uSun), 0.0);
