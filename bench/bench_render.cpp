@@ -36,8 +36,9 @@ void MakeWorld(int creeps, int towers) {
   Engine::Frame(1.0f / 60.0f);
 }
 
-void BM_DrawCallsByCreeps(benchmark::State& state) {
-  MakeWorld(static_cast<int>(state.range(0)), 0);
+// Arguments: creeps, towers (each with a shot in flight).
+void BM_PrepareFrame(benchmark::State& state) {
+  MakeWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   gl::FrameBuilder fb;
   for (auto _ : state) {
     fb.Build(1280, 720);
@@ -46,19 +47,7 @@ void BM_DrawCallsByCreeps(benchmark::State& state) {
   state.counters["draw_calls"] = fb.DrawCallCount();
   state.counters["instances"] = static_cast<double>(fb.InstanceCount());
 }
-BENCHMARK(BM_DrawCallsByCreeps)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-void BM_PrepareFrame10kCreeps1kTowers(benchmark::State& state) {
-  MakeWorld(10000, 1000);
-  gl::FrameBuilder fb;
-  for (auto _ : state) {
-    fb.Build(1280, 720);
-    benchmark::DoNotOptimize(fb.InstanceCount());
-  }
-  state.counters["draw_calls"] = fb.DrawCallCount();
-  state.counters["instances"] = static_cast<double>(fb.InstanceCount());
-}
-BENCHMARK(BM_PrepareFrame10kCreeps1kTowers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareFrame)->Args({100, 0})->Args({10000, 0})->Args({10000, 1000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,10 @@ namespace plat::gl {
 
 namespace {
 
+// What the lit vertex shaders hand the lit fragment shader.
+#define LIT_VARYINGS \
+  "out vec3 vNormal;\nout vec4 vColor;\nout vec2 vUV;\nout vec2 vCells;\nout vec4 vLight;\nout float vGlow;\nout vec3 vWorld;\n"
+
 // Shader bodies in the common subset of GLSL 3.30 and GLSL ES 3.00; the header is added per context.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
@@ -28,13 +32,7 @@ layout(location = 8) in vec4 iUV;
 layout(location = 9) in vec4 iFlags;
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUV;
-out vec2 vCells;
-out vec4 vLight;
-out float vGlow;
-out vec3 vWorld;
+)" LIT_VARYINGS R"(
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -110,13 +108,7 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUV;
-out vec2 vCells;
-out vec4 vLight;
-out float vGlow;
-out vec3 vWorld;
+)" LIT_VARYINGS R"(
 void main() {
   vWorld = aPos;
   vNormal = aNormal;
