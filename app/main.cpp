@@ -1,5 +1,5 @@
-// The orvan command: the headless simulator, the level list and the data checker; the demo
-// menu and `play` need the windowed client.
+// The orvan command: the windowed client (`orvan`, `orvan play`), the headless simulator, the
+// level list and the data checker.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "app/bot.h"
 #include "app/lab.h"
 #include "app/levels.h"
+#include "app/play.h"
 #include "app/sim.h"
 #include "platform/resources.h"
 
@@ -27,7 +28,7 @@ constexpr const char* kUsage =
     "       orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
-    "       orvan play LEVEL\n";
+    "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
 
 int ListLevelsCommand() {
   auto levels = ListLevels();
@@ -141,9 +142,21 @@ int main(int argc, char** argv) {
   CLI::App* checkCmd = app.add_subcommand("check", "validate level and catalogue files; prints every problem");
   checkCmd->add_option("paths", checkPaths, "files, scene names or resource paths")->required();
 
-  std::string playLevel;
+  PlayOptions play;
   CLI::App* playCmd = app.add_subcommand("play", "play a level in a window");
-  playCmd->add_option("level", playLevel, "scene name")->required();
+  playCmd->add_option("level", play.level, "scene name (see `orvan levels`) or path of a level file")->required();
+  playCmd->add_option("--seed", play.seed, "random seed, a whole number from 0 (default 1)");
+  playCmd->add_option("--bot", play.bot, botHelp)->check(CLI::IsMember(botNames));
+  playCmd->add_option("--script", play.script, "replay this input script (the headless script format)");
+  playCmd->add_option("--frames", play.frames, "stop after this many frames of 1/60 s")->check(CLI::Range(1L, 100000000L));
+  playCmd->add_option("--screenshot", play.screenshot, "write the last frame to this PNG file");
+  playCmd->add_option("--compare", play.compare, "compare the screenshot with this PNG (exit 4 when it differs)");
+  playCmd->add_option("--tolerance", play.tolerance, "allowed difference per colour channel for --compare (default 8)")
+      ->check(CLI::Range(0, 255));
+  playCmd->add_flag("--hidden", play.hidden, "no visible window (tests)");
+  playCmd->add_flag("--gles", play.gles, "use an OpenGL ES 3.0 context");
+  playCmd->add_flag("--stats", play.stats, "print frame timing and draw calls at the end");
+  playCmd->add_flag("--log", play.log, "show the game's log lines on stderr");
 
   try {
     app.parse(argc, argv);
@@ -158,7 +171,8 @@ int main(int argc, char** argv) {
     if (labCmd->parsed()) usage = kLabUsage;
     if (checkCmd->parsed()) usage = "usage: orvan check PATH...\n";
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
-    if (playCmd->parsed()) usage = "usage: orvan play LEVEL\n";
+    if (playCmd->parsed())
+      usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
     std::fprintf(stderr, "%s(orvan --help, orvan sim --help for more)\n", usage);
     return kUsageError;
   }
@@ -174,14 +188,9 @@ int main(int argc, char** argv) {
   }
   if (*levelsCmd) return ListLevelsCommand();
   if (*checkCmd) return CheckCommand(checkPaths);
-  if (*playCmd) {
-    std::fprintf(stderr,
-                 "orvan play: this build has no windowed client yet, so levels cannot be played in a window.\n"
-                 "Watch a bot play it instead: orvan sim %s --bot auto\n",
-                 playLevel.c_str());
-    return 1;
-  }
-  // No command: the demo menu needs a window; explain what works without one.
-  std::printf("This build of orvan has no windowed client, so the demo menu cannot open.\n\n%s", app.help().c_str());
-  return 0;
+  if (*playCmd) return RunPlay(play, stdout, stderr);
+  // No command: the boot level in a window (the first demo level until the demo menu exists).
+  PlayOptions boot;
+  boot.level = "Orvan_Demo_FixedPath";
+  return RunPlay(boot, stdout, stderr);
 }

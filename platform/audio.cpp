@@ -23,6 +23,7 @@ void AudioSource::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(loop);
   ORV_FIELD(playOnAwake);
   ORV_FIELD(spatial);
+  ORV_FIELD(ignoreListenerVolume);
 }
 
 void AudioSource::Send(Kind kind, const AudioClip* c, float vol) const {
@@ -33,6 +34,7 @@ void AudioSource::Send(Kind kind, const AudioClip* c, float vol) const {
   cmd.volume = vol;
   cmd.loop = kind == Kind::Play && loop;
   cmd.spatial = spatial;
+  cmd.ignoreListenerVolume = ignoreListenerVolume;
   cmd.position = gameObject().position();
   Presentation::QueueSound(std::move(cmd));
 }

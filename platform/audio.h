@@ -40,6 +40,7 @@ struct SoundCommand {
   bool loop = false;    // Play
   bool spatial = false; // attenuated by distance from the listener (the main camera)
   Vec3 position;        // the source's world position when the command was given
+  bool ignoreListenerVolume = false;  // Play: the master volume does not apply to this source
   bool operator==(const SoundCommand&) const = default;
 };
 
@@ -50,6 +51,7 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = false;  // plays `clip` each time the source becomes active
   bool spatial = false;      // 3D: attenuated by distance to the listener
+  bool ignoreListenerVolume = false;  // the master volume does not apply (music)
 
   void DescribeFields(FieldVisitor& v) override;
   void OnEnable() override;

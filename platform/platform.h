@@ -26,6 +26,7 @@
 //   camera.h        Camera (main camera, projection, screen-point rays) and Screen
 //   input.h         Input: touches, mouse, keys, named axes, pointer over the interface
 //   render.h        MeshRenderer, LineRenderer, ParticleEmitter: what a backend draws
+//   mesh_template.h mesh templates (primitives with offsets and colours, as data) and the palette
 //   audio.h         AudioSource, AudioClip, AudioListener: what a backend plays
 //   animation.h     the animation player's parameters and clip overrides
 //
@@ -58,6 +59,7 @@
 #include "platform/math.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/mesh_template.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/routine.h"

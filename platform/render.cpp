@@ -75,6 +75,12 @@ void ParticleEmitter::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(startLifetime);
   ORV_FIELD(maxParticles);
   ORV_FIELD(startColor);
+  ORV_FIELD(endColor);
+  ORV_FIELD(endSize);
+  ORV_FIELD(burst);
+  ORV_FIELD(startSpeed);
+  ORV_FIELD(spread);
+  ORV_FIELD(gravity);
   ORV_FIELD(texture);
 }
 
@@ -83,7 +89,10 @@ void ParticleEmitter::Awake() {
   if (maxParticles > 0) particles.reserve(static_cast<size_t>(maxParticles));
 }
 
-void ParticleEmitter::OnEnable() { Presentation::ParticleList().Add(this, listed_); }
+void ParticleEmitter::OnEnable() {
+  Presentation::ParticleList().Add(this, listed_);
+  if (burst > 0) Emit(burst);
+}
 void ParticleEmitter::OnDisable() { Presentation::ParticleList().Remove(listed_); }
 
 void ParticleEmitter::Update() {
@@ -116,7 +125,23 @@ void ParticleEmitter::Emit(Vec3 position, float startRotation) {
   while (dead < particles.size() && !Alive(particles[dead], now)) ++dead;
   if (dead == 0 && particles.size() >= static_cast<size_t>(maxParticles)) dead = 1;
   if (dead) particles.erase(particles.begin(), particles.begin() + static_cast<long>(dead));
-  particles.push_back({position, startRotation, startSize, now});
+  // Directions come from the emitter's own count, not the game's random generator, so effects
+  // never change what the game draws next.
+  Vec3 velocity;
+  if (startSpeed != 0) {
+    uint32_t h = static_cast<uint32_t>(emitCount) * 2654435761u ^ (objectId().index * 40503u);
+    auto next = [&h] {
+      h ^= h << 13;
+      h ^= h >> 17;
+      h ^= h << 5;
+      return static_cast<float>(h & 0xffffff) / static_cast<float>(0xffffff);
+    };
+    float yaw = next() * 2 * kPi;
+    float up = spread <= 0 ? 1.0f : 1.0f - next() * std::min(spread, 2.0f);  // cosine of the angle from up
+    float side = std::sqrt(std::max(0.0f, 1 - up * up));
+    velocity = Vec3{std::cos(yaw) * side, up, std::sin(yaw) * side} * startSpeed;
+  }
+  particles.push_back({position, startRotation, startSize, now, velocity});
 }
 
 int ParticleEmitter::AliveCount() const {

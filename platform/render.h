@@ -26,11 +26,11 @@ struct Material {
   bool operator==(const Material&) const = default;
 };
 
-// The built-in meshes a renderer generates; any other mesh name is a mesh asset path. Each fits
-// the unit box around the object's origin: "cube" (edge 1), "sphere" (diameter 1), "cylinder"
-// (diameter 1, height 1 along y), "quad" (1 x 1 in the x/z plane, facing up +y, texture u along
-// x and v along z).
-inline constexpr const char* kBuiltInMeshes[] = {"cube", "sphere", "cylinder", "quad"};
+// The built-in meshes a renderer generates; any other mesh name is a mesh template's resource
+// path (platform/mesh_template.h). Each fits the unit box around the object's origin: "cube"
+// (edge 1), "sphere" (diameter 1), "cylinder", "cone" and "capsule" (diameter 1, height 1 along
+// y), "quad" (1 x 1 in the x/z plane, facing up +y, texture u along x and v along z).
+inline constexpr const char* kBuiltInMeshes[] = {"cube", "sphere", "cylinder", "quad", "cone", "capsule"};
 bool IsBuiltInMesh(std::string_view name);
 
 // The object's mesh drawn with a material, at the object's world transform.
@@ -39,6 +39,12 @@ class MeshRenderer : public Component {
   bool visible = true;
   std::string mesh = "cube";
   Material material;
+  // The pose the game gives the drawing (not data): the turn of the template's turret parts in
+  // the object's space, how far a building stands up out of the ground (0 to 1: drawn that
+  // fraction of its height, sunk by the rest) and a lift above the object (flying creeps).
+  Quat turretRotation;
+  float rise = 1;
+  float lift = 0;
   void DescribeFields(FieldVisitor& v) override;
   void OnEnable() override;
   void OnDisable() override;
@@ -81,6 +87,7 @@ class ParticleEmitter : public Component {
     float rotation = 0;  // radians about the view axis
     float size = 1;
     float bornAt = 0;    // game time
+    Vec3 velocity;       // world units per second; the particle is at position + velocity * age + gravity * age^2 / 2
   };
   bool playOnAwake = true;
   float emissionRate = 10;  // particles per second of game time while playing
@@ -88,6 +95,12 @@ class ParticleEmitter : public Component {
   float startLifetime = 1;
   int maxParticles = 1000;
   Color startColor;
+  Color endColor{1, 1, 1, 0};  // the colour at the end of a particle's life (drawn fading towards it)
+  float endSize = -1;          // the size at the end of life; below 0: startSize
+  int burst = 0;               // particles emitted at once each time the emitter becomes active
+  float startSpeed = 0;        // each particle flies off at this speed...
+  float spread = 1;            // ...up (0), in any direction of the upper half (1) or of the whole sphere (2)
+  float gravity = 0;           // downward pull, world units per second squared
   std::string texture;  // each particle's sprite (asset path); empty: a soft round dot
 
   bool isPlaying = false;

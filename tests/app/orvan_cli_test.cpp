@@ -80,15 +80,35 @@ TEST(OrvanCommand, BadArgumentsGiveUsageAndNonZeroExit) {
   }
 }
 
-TEST(OrvanCommand, NoCommandExplainsTheCommandsAndPlayNeedsAWindow) {
-  Result none = Orvan("");
-  EXPECT_EQ(none.rc, 0);
-  for (const char* cmd : {"sim", "levels", "check"}) EXPECT_NE(none.out.find(cmd), std::string::npos) << cmd;
+TEST(OrvanCommand, WithoutADisplayTheClientSaysSoInOneLineAndPointsToTheSimulator) {
+  // No display and no driver asked for: the window cannot open, whether or not this build has
+  // the windowed client, and the exit code (3) tells ./run to fall back to the headless run.
+  auto run = [&](const std::string& args) {
+    std::string saved[3];
+    const char* names[3] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+      const char* v = std::getenv(names[i]);
+      had[i] = v != nullptr;
+      if (v) saved[i] = v;
+      unsetenv(names[i]);
+    }
+    Result r = Orvan(args);
+    for (int i = 0; i < 3; ++i)
+      if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+    return r;
+  };
+  Result none = run("");
+  EXPECT_EQ(none.rc, 3);
+  EXPECT_EQ(Lines(none.err).size(), 1u) << none.err;
 
-  Result play = Orvan("play Orvan_Demo_Maze");
-  EXPECT_NE(play.rc, 0);
-  EXPECT_NE(play.err.find("windowed client"), std::string::npos) << play.err;
-  EXPECT_NE(play.err.find("orvan sim Orvan_Demo_Maze"), std::string::npos) << play.err;
+  Result play = run("play Orvan_Demo_Maze");
+  EXPECT_EQ(play.rc, 3);
+  EXPECT_TRUE(play.err.find("no display") != std::string::npos || play.err.find("no windowed client") != std::string::npos)
+      << play.err;
+
+  Result help = Orvan("--help");
+  for (const char* cmd : {"sim", "levels", "check", "play"}) EXPECT_NE(help.out.find(cmd), std::string::npos) << cmd;
 }
 
 TEST(OrvanCommand, LevelsListsTheFourDemoLevelsWithTheirDescriptions) {

@@ -1,0 +1,228 @@
+#include "app/play.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "app/bot.h"
+#include "app/sim.h"
+#include "backends/headless/input_script.h"
+#include "core/common.h"
+#include "paths/platform_td.h"
+#include "platform/backend.h"
+#include "support/audio_manager.h"
+#include "support/camera_control.h"
+#include "support/level_view.h"
+
+#if ORVAN_HAVE_CLIENT
+#include "backends/gl/renderer.h"
+#include "backends/sdl/image_file.h"
+#include "backends/sdl/openal_sound.h"
+#include "backends/sdl/sdl_window.h"
+#endif
+
+namespace orvan::app {
+
+void PrepareLevelForPlayer() {
+  SceneObject view = SceneObject::Create("LevelView");
+  view.AddComponent<LevelView>()->Dress();
+
+  // The level's extent: its platforms and terrain, or a default square.
+  Vec3 lo{1e9f, 0, 1e9f}, hi{-1e9f, 0, -1e9f};
+  for (PlatformTD* p : FindObjectsOfType<PlatformTD>()) {
+    Vec3 c = p->gameObject().position(), s = p->gameObject().lossyScale();
+    lo = {std::min(lo.x, c.x - s.x / 2), 0, std::min(lo.z, c.z - s.z / 2)};
+    hi = {std::max(hi.x, c.x + s.x / 2), 0, std::max(hi.z, c.z + s.z / 2)};
+  }
+  if (lo.x > hi.x) lo = {-20, 0, -20}, hi = {20, 0, 20};
+
+  if (!CameraControl::instance) {
+    Camera* cam = Camera::main();
+    if (cam) {
+      // The main camera goes on a rig over the level's middle, looking down at an angle.
+      SceneObject rig = SceneObject::Create("CameraRig");
+      Vec3 mid = (lo + hi) * 0.5f;
+      rig.SetPosition({mid.x, 0, mid.z});
+      rig.SetRotation(Quat::Euler({52, 0, 0}));
+      SceneObject camT = cam->gameObject();
+      camT.SetParent(rig, false);
+      float span = std::max(hi.x - lo.x, (hi.z - lo.z) * 1.8f);
+      float dist = std::clamp(span * 0.40f, 18.0f, 70.0f);
+      camT.SetLocalPosition({0, 0, -dist});
+      camT.SetLocalRotation(Quat::Identity());
+      auto* cc = rig.AddComponent<CameraControl>();
+      cc->minPosX = lo.x;
+      cc->maxPosX = hi.x;
+      cc->minPosZ = lo.z;
+      cc->maxPosZ = hi.z;
+      cc->minZoomDistance = 8;
+      cc->maxZoomDistance = std::max(dist * 1.3f, 30.0f);
+      cc->minRotateAngle = 25;
+      cc->maxRotateAngle = 89;
+      cc->enableMousePanning = false;
+    }
+  }
+  if (!AudioManager::instance) {
+    if (SceneObject t = Resources::Load("Audio/AudioManager")) Instantiate(t, Vec3{}, Quat::Identity());
+    else AudioManager::Init();
+  }
+}
+
+#if !ORVAN_HAVE_CLIENT
+
+int RunPlay(const PlayOptions& o, std::FILE*, std::FILE* err) {
+  std::fprintf(err,
+               "orvan play: this build has no windowed client (SDL2, libepoxy, OpenAL Soft and stb were not found when it\n"
+               "was configured; scripts/install-deps.sh installs them). Watch a bot play instead: orvan sim %s --bot auto\n",
+               o.level.c_str());
+  return kNoDisplay;
+}
+
+#else
+
+int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
+  Log::SetQuiet(!o.log);
+  std::string why;
+  if (!sdl::Window::DisplayAvailable(why)) {
+    std::fprintf(err, "orvan: %s, so no window can open.\n", why.c_str());
+    return kNoDisplay;
+  }
+  std::unique_ptr<Bot> bot = MakeBot(o.bot);
+  if (!bot) {
+    std::fprintf(err, "unknown bot \"%s\"\n", o.bot.c_str());
+    return 2;
+  }
+  InputScript script;
+  if (!o.script.empty()) {
+    std::vector<std::string> errors;
+    auto s = InputScript::Load(o.script, &errors);
+    if (!s) {
+      for (auto& e : errors) std::fprintf(err, "%s\n", e.c_str());
+      return 1;
+    }
+    script = std::move(*s);
+  }
+  // Scripted runs (a script, a frame count or a screenshot) step a fixed 1/60 s and show only
+  // what is asked for, so they replay the same every time.
+  const bool scripted = !o.script.empty() || o.frames >= 0 || !o.screenshot.empty();
+
+  sdl::WindowOptions wo;
+  wo.hidden = o.hidden;
+  wo.gles = o.gles;
+  wo.vsync = !scripted;
+  sdl::Window window;
+  if (!window.Open(wo, why)) {
+    std::fprintf(err, "orvan: %s\n", why.c_str());
+    return why.rfind("no display", 0) == 0 ? kNoDisplay : 1;
+  }
+  gl::Renderer renderer;
+  gl::RenderSettings rs;
+  rs.gles = window.gles();
+  if (!renderer.Init(rs, why)) {
+    std::fprintf(err, "orvan: %s\n", why.c_str());
+    return 1;
+  }
+  sdl::OpenAlSound sound;
+  if (!sound.Open(why)) std::fprintf(err, "orvan: %s\n", why.c_str());
+  // The interface's widget tree is drawn on top of the world here once it exists.
+  renderer.SetOverlay([](int, int) {});
+
+  Random::Seed(o.seed);
+  if (!LoadLevel(o.level, err)) {
+    renderer.Shutdown();
+    return 1;
+  }
+  PrepareLevelForPlayer();
+
+  std::vector<SoundCommand> sounds;
+  const float fixedDt = 1.0f / 60.0f;
+  auto last = std::chrono::steady_clock::now();
+  long frame = 0;
+  double renderSeconds = 0;
+  long rendered = 0;
+  bool begun = false;
+  InputState& in = Input::State();
+  bool open = true;
+  while (open && (o.frames < 0 || frame < o.frames)) {
+    auto now = std::chrono::steady_clock::now();
+    float dt = scripted ? fixedDt : std::clamp(std::chrono::duration<float>(now - last).count(), 0.0001f, 0.1f);
+    last = now;
+    in.BeginFrame(dt);
+    // Scripted runs take the script's input only: a stray pointer over the window must not
+    // change the replay.
+    InputState ignored;
+    open = window.PumpEvents(scripted ? ignored : in);
+    script.ApplyFrame(frame, in);
+    if (begun) bot->Frame();
+    Engine::Frame(dt);
+    if (!begun) {
+      bot->Begin();
+      begun = true;
+    }
+    Presentation::TakeSoundCommands(sounds);
+    Vec3 ear;
+    Quat earTurn;
+    if (const Camera* c = Camera::main()) {
+      ear = c->gameObject().position();
+      earTurn = c->gameObject().rotation();
+    }
+    sound.Play(sounds, ear, earTurn);
+    ++frame;
+    bool last = o.frames >= 0 && frame == o.frames;
+    if (!scripted || !o.hidden || last) {
+      auto t0 = std::chrono::steady_clock::now();
+      renderer.Render(window.pixelWidth(), window.pixelHeight());
+      if (last && !o.screenshot.empty()) {
+        sdl::Image img;
+        img.width = window.pixelWidth();
+        img.height = window.pixelHeight();
+        renderer.ReadPixels(img.width, img.height, img.rgba);
+        if (!sdl::WritePng(o.screenshot, img)) {
+          std::fprintf(err, "%s: the screenshot could not be written\n", o.screenshot.c_str());
+          return 1;
+        }
+      }
+      window.SwapBuffers();
+      renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      ++rendered;
+    }
+  }
+  if (o.stats)
+    std::fprintf(out, "frames=%ld rendered=%ld render_ms=%.2f draw_calls=%d instances=%zu gl=%s\n", frame, rendered,
+                 rendered ? renderSeconds * 1000 / static_cast<double>(rendered) : 0.0, renderer.stats().drawCalls,
+                 renderer.stats().instances, renderer.glInfo().c_str());
+  renderer.Shutdown();
+  sound.Close();
+  window.Close();
+  // The level goes the way a scene change would take it (what must be written is written then).
+  Engine::Reset();
+
+  if (!o.compare.empty() && !o.screenshot.empty()) {
+    sdl::Image actual, expected;
+    std::string why2;
+    if (!sdl::ReadPng(o.screenshot, actual, why2) || !sdl::ReadPng(o.compare, expected, why2)) {
+      std::fprintf(err, "%s: %s\n", o.compare.c_str(), why2.c_str());
+      return 1;
+    }
+    sdl::ImageDifference d = sdl::Compare(actual, expected, o.tolerance);
+    if (!d.sameSize || d.differing > 0.001) {
+      std::string diff = o.screenshot.substr(0, o.screenshot.size() - 4) + ".diff.png";
+      if (d.sameSize) sdl::WritePng(diff, d.picture);
+      std::fprintf(err, "%s differs from %s: %s; difference image %s\n", o.screenshot.c_str(), o.compare.c_str(),
+                   d.sameSize ? fmt::format("{:.3f}% of pixels off by more than {} (largest {})", d.differing * 100,
+                                            o.tolerance, d.maxChannelDelta).c_str()
+                              : "the sizes differ",
+                   d.sameSize ? diff.c_str() : "-");
+      return 4;
+    }
+    std::fprintf(out, "%s matches %s (largest channel difference %d)\n", o.screenshot.c_str(), o.compare.c_str(),
+                 d.maxChannelDelta);
+  }
+  return 0;
+}
+
+#endif
+
+}  // namespace orvan::app

@@ -1,0 +1,88 @@
+#include "support/unit_model.h"
+
+#include <cmath>
+
+#include "units/unit_creep.h"
+#include "units/unit_tower.h"
+
+namespace orvan {
+ORV_REGISTER_COMPONENT(UnitModel);
+
+namespace {
+struct Effects {
+  bool on = false;
+  std::vector<UnitModel::PendingEffect> pending;
+};
+Effects& TheEffects() {
+  static Effects e;
+  return e;
+}
+ORV_ON_ENGINE_RESET("unit effects", [] { TheEffects().pending.clear(); });
+}  // namespace
+
+void UnitModel::ShowEffects(bool on) { TheEffects().on = on; }
+
+std::vector<UnitModel::PendingEffect> UnitModel::TakePendingEffects() {
+  std::vector<PendingEffect> out;
+  out.swap(TheEffects().pending);
+  return out;
+}
+
+void UnitModel::OnDisable() {
+  MeshRenderer::OnDisable();
+  Effects& e = TheEffects();
+  if (!e.on || destroyEffect.empty()) return;
+  auto* unit = GetComponent<Unit>();
+  bool dead = false;
+  if (auto* c = GetComponent<UnitCreep>()) dead = c->IsDestroyed() && c->HP <= 0;
+  else if (auto* t = GetComponent<UnitTower>()) dead = t->HP <= 0 || t->construction == UnitTower::_Construction::Deconstructing;
+  if (unit && dead && e.pending.size() < 512) e.pending.push_back({destroyEffect, gameObject().position()});
+}
+
+void UnitModel::DescribeFields(FieldVisitor& v) {
+  MeshRenderer::DescribeFields(v);
+  ORV_FIELD(flyHeight);
+  ORV_FIELD(turnSpeed);
+  ORV_FIELD(destroyEffect);
+}
+
+void UnitModel::OnEnable() {
+  MeshRenderer::OnEnable();
+  aimed_ = false;
+  rise = 1;
+  lift = 0;
+  turretRotation = Quat::Identity();
+}
+
+void UnitModel::LateUpdate() {
+  SceneObject self = gameObject();
+  if (auto* tower = GetComponent<UnitTower>()) {
+    float p = std::clamp(tower->GetBuildProgress(), 0.0f, 1.0f);
+    if (tower->construction == UnitTower::_Construction::Constructing) rise = 0.08f + 0.92f * p;
+    else if (tower->construction == UnitTower::_Construction::Deconstructing) rise = std::max(0.02f, 1 - p);
+    else rise = 1;
+    if (Unit* target = tower->GetTarget(); target && !tower->IsInConstruction()) {
+      Vec3 to = self.InverseTransformPoint(target->gameObject().position());
+      if (to.x * to.x + to.z * to.z > 1e-4f) {
+        float want = std::atan2(to.x, to.z) * kRad2Deg;
+        if (!aimed_) yaw_ = want;
+        float delta = std::remainder(want - yaw_, 360.0f);
+        float step = turnSpeed * Time::deltaTime();
+        yaw_ += std::clamp(delta, -step, step);
+        aimed_ = true;
+      }
+    }
+    turretRotation = Quat::Euler({0, yaw_, 0});
+    return;
+  }
+  if (auto* creep = GetComponent<UnitCreep>()) {
+    if (creep->flying) {
+      float phase = static_cast<float>(self.id().index % 17);
+      lift = flyHeight + 0.18f * std::sin(Time::time() * 3.1f + phase);
+    } else {
+      lift = 0;
+    }
+  }
+}
+
+}  // namespace orvan

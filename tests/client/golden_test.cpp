@@ -1,0 +1,37 @@
+// Golden images: each demo level, played by the best bot with seed 1 for 1260 frames of 1/60 s
+// (about 21 s: towers built, the first creeps on the platforms), rendered by the windowed
+// client with no GPU and no display (SDL's offscreen driver, Mesa's llvmpipe) and compared
+// with the picture stored in tests/client/golden/. llvmpipe draws the same pixels on every run
+// and thread count, so the tolerance is small: a colour channel may differ by 8 in at most
+// 0.1% of the pixels. A mismatch leaves the actual image and a difference image (differences
+// in red) in build/<preset>/golden/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class GoldenImage : public testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenImage, MatchesStoredPicture) {
+  const std::string level = GetParam();
+  std::filesystem::create_directories(ORVAN_GOLDEN_OUT);
+  const std::string actual = std::string(ORVAN_GOLDEN_OUT) + "/" + level + ".png";
+  const std::string expected = std::string(ORVAN_GOLDEN_DIR) + "/" + level + ".png";
+  // The system GL driver keeps a few allocations to the end of the process; the sanitizer build
+  // is told not to count them (the game's own leaks are caught by every other test).
+  std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " +
+                    std::string(ORVAN_BINARY) +
+                    " play " + level + " --bot auto --seed 1 --frames 1260 --hidden --screenshot " + actual +
+                    " --compare " + expected + " --tolerance 8 > " + actual + ".log 2>&1";
+  int rc = std::system(cmd.c_str());
+  EXPECT_EQ(rc, 0) << "see " << actual << ".log, " << actual << " and its .diff.png";
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoLevels, GoldenImage,
+                         testing::Values("Orvan_Demo_FixedPath", "Orvan_Demo_Maze", "Orvan_Demo_Maze_Loop",
+                                         "Orvan_Demo_Maze_Terrain"));
+
+}  // namespace
