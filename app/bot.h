@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+class HeadlessBackend;
+}
+
 namespace orvan::app {
 
 class Bot {
  public:
   virtual ~Bot() = default;
-  // Once, after the level has loaded and before its first frame.
-  virtual void Begin() {}
+  // Once, after the level's first frame. A bot that points and clicks does so through the
+  // backend's input script, as a player's mouse would.
+  virtual void Begin(plat::HeadlessBackend& backend) { (void)backend; }
   // Before every frame.
   virtual void Frame() = 0;
 };

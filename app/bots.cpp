@@ -1,6 +1,7 @@
 #include "app/bot.h"
 
 #include "app/builder_bot.h"
+#include "app/strategist_bot.h"
 #include "core/game_control.h"
 #include "waves/spawn_manager.h"
 
@@ -29,17 +30,19 @@ const std::vector<BotInfo>& Bots() {
   static const std::vector<BotInfo> bots = {
       {"none", "builds nothing, only calls the waves"},
       {"builder", "builds turrets along the routes, mazes on platforms, upgrades, calls waves early when safe"},
-      {"auto", "the best bot there is (builder)"},
+      {"strategist", "builds as the builder does, buys the perks that pay, uses abilities on crowds and damaged towers"},
+      {"auto", "the best bot there is (strategist)"},
   };
   return bots;
 }
 
-std::string BestBotName() { return "builder"; }
+std::string BestBotName() { return "strategist"; }
 
 std::unique_ptr<Bot> MakeBot(const std::string& name) {
   if (name == "auto") return MakeBot(BestBotName());
   if (name == "none") return std::make_unique<NoneBot>();
   if (name == "builder") return std::make_unique<BuilderBot>();
+  if (name == "strategist") return std::make_unique<StrategistBot>();
   return nullptr;
 }
 

@@ -53,7 +53,7 @@ float Range(const UnitTower& t, int statLevel) {
 
 }  // namespace
 
-void BuilderBot::Begin() { lastLife_ = GameControl::GetPlayerLife(); }
+void BuilderBot::Begin(plat::HeadlessBackend&) { lastLife_ = GameControl::GetPlayerLife(); }
 
 int BuilderBot::TowerIndex(int catalogID) const {
   std::vector<Ref<UnitTower>> list = BuildManager::GetTowerList();

@@ -16,7 +16,7 @@ namespace orvan::app {
 
 class BuilderBot : public Bot {
  public:
-  void Begin() override;
+  void Begin(plat::HeadlessBackend& backend) override;
   void Frame() override;
 
  private:

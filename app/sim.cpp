@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "paths/path_td.h"
@@ -132,6 +133,11 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     }
   } cleanup;
 
+  if (opt.prefsFile.empty())
+    Preferences::UseMemory();
+  else
+    Preferences::SetPath(opt.prefsFile);
+
   Random::Seed(opt.seed);
   HeadlessBackend backend(1.0f / 60.0f);
   if (!LoadLevel(opt.level, err)) return 1;
@@ -162,7 +168,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   // made); a player cannot act before it either.
   backend.Frame();
   long frames = 1;
-  bot->Begin();
+  bot->Begin(backend);
   // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
   const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
   while (!GameControl::IsGameOver() && Time::timeAsDouble() < opt.maxTime && frames < maxFrames) {

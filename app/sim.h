@@ -17,6 +17,9 @@ struct SimOptions {
   double maxTime = 3600;  // seconds of game time
   std::string eventsFile;
   bool log = false;  // pass the game's log lines to stderr
+  // Stored perks: this preferences file, or (empty) a store in memory that starts empty, so a
+  // simulation never reads or changes the player's own progress unless asked to.
+  std::string prefsFile;
 };
 
 struct SimResult {
