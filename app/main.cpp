@@ -8,6 +8,7 @@
 
 #include "app/bot.h"
 #include "app/levels.h"
+#include "app/perks_command.h"
 #include "app/sim.h"
 #include "platform/resources.h"
 
@@ -17,9 +18,11 @@ using namespace orvan::app;
 
 constexpr int kUsageError = 2;
 constexpr const char* kSimUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE]\n";
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--prefs FILE]\n";
+constexpr const char* kPerksUsage = "usage: orvan perks [list | buy ID | clear] [--prefs FILE]\n";
 constexpr const char* kUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE]\n"
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--prefs FILE]\n"
+    "       orvan perks [list | buy ID | clear] [--prefs FILE]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
     "       orvan play LEVEL\n";
@@ -96,6 +99,15 @@ int main(int argc, char** argv) {
           "SECONDS"));
   simCmd->add_option("--events", sim.eventsFile, "write every game event to this file as JSON Lines");
   simCmd->add_flag("--log", sim.log, "show the game's log lines on stderr");
+  simCmd->add_option("--prefs", sim.prefsFile,
+                     "read and store bought perks in this preferences file (default: a store in memory, so the "
+                     "player's own progress is left alone)");
+
+  PerksOptions perks;
+  std::vector<std::string> perkArgs;
+  CLI::App* perksCmd = app.add_subcommand("perks", "list, buy or clear the stored perks (the player's own progress)");
+  perksCmd->add_option("action", perkArgs, "list (default), buy ID, or clear")->expected(0, 2);
+  perksCmd->add_option("--prefs", perks.prefsFile, "another preferences file instead of the player's own");
 
   CLI::App* levelsCmd = app.add_subcommand("levels", "list the levels");
 
@@ -119,6 +131,7 @@ int main(int argc, char** argv) {
     if (simCmd->parsed()) usage = kSimUsage;
     if (checkCmd->parsed()) usage = "usage: orvan check PATH...\n";
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
+    if (perksCmd->parsed()) usage = kPerksUsage;
     if (playCmd->parsed()) usage = "usage: orvan play LEVEL\n";
     std::fprintf(stderr, "%s(orvan --help, orvan sim --help for more)\n", usage);
     return kUsageError;
@@ -126,6 +139,24 @@ int main(int argc, char** argv) {
 
   if (*simCmd) return RunSim(sim, stdout, stderr);
   if (*levelsCmd) return ListLevelsCommand();
+  if (*perksCmd) {
+    bool ok = true;
+    if (!perkArgs.empty()) perks.action = perkArgs[0];
+    if (perks.action == "buy") {
+      char* end = nullptr;
+      long id = perkArgs.size() == 2 ? std::strtol(perkArgs[1].c_str(), &end, 10) : -1;
+      ok = perkArgs.size() == 2 && end && *end == '\0' && !perkArgs[1].empty() && id >= 0 && id <= 1000000000;
+      perks.perkID = static_cast<int>(id);
+    } else {
+      ok = (perks.action == "list" || perks.action == "clear") && perkArgs.size() <= 1;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "orvan perks: expected list, buy ID (a perk id from `orvan perks list`) or clear\n%s",
+                   kPerksUsage);
+      return kUsageError;
+    }
+    return RunPerksCommand(perks, stdout, stderr);
+  }
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) {
     std::fprintf(stderr,

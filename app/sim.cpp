@@ -24,6 +24,7 @@
 #include "paths/path_td.h"
 #include "paths/platform_td.h"
 #include "paths/sub_path.h"
+#include "progression/perk_manager.h"
 #include "waves/spawn_manager.h"
 
 namespace orvan::app {
@@ -79,6 +80,10 @@ bool LoadLevel(const std::string& level, std::FILE* err) {
   return ok;
 }
 
+bool IsPerkShop() {
+  return PerkManager::IsOn() && !SpawnManager::instance && FindObjectsOfType<PathTD>().empty();
+}
+
 std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   std::string text;
   bool file = LooksLikeFile(path);
@@ -90,7 +95,8 @@ std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   HeadlessBackend backend(1.0f / 60.0f);
   std::vector<std::string> out;
   // The next level checked simply replaces this one, as a scene change in the game would.
-  if (LoadLevel(path, stderr)) out = CheckLoadedLevel(path);
+  // A perk-shop screen holds only the perk manager (and the purse it sells for): nothing to play.
+  if (LoadLevel(path, stderr) && !IsPerkShop()) out = CheckLoadedLevel(path);
   Log::SetQuiet(quiet);
   return out;
 }

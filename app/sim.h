@@ -41,6 +41,9 @@ std::string ResultLine(const SimResult& r);
 // loads it on its own and returns what makes it unplayable; empty otherwise.
 std::vector<std::string> CheckLevelPlayable(const std::string& path);
 
+// The loaded level is a perk-shop screen: a perk manager, and no waves or paths.
+bool IsPerkShop();
+
 // Loads a level by scene name or by file path; false with every problem on `err`.
 bool LoadLevel(const std::string& level, std::FILE* err);
 
