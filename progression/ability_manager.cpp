@@ -258,7 +258,7 @@ std::string AbilityManager::_SelectAbility(int index, int pointerID) {
 void AbilityManager::ActivateAbility(Ability& ab, Vec3 pos, Unit* unit) {
   energy = std::max(0.0f, energy - ab.GetCost());
   ab.Activate(pos);
-  if (ab.useDefaultEffect) StartRoutine(ApplyAbilityEffect(ab, pos, unit, unit ? unit->instanceID : -1));
+  if (ab.useDefaultEffect) StartRoutine(ApplyAbilityEffect(ab, pos, unit, unit ? unit->lifeCount : -1));
   Orvan::OnAbilityActivated(&ab);
 }
 
@@ -399,16 +399,16 @@ void AbilityManager::ApplyEffectTo(const AbilityEffect& e, const std::vector<Uni
   }
 }
 
-Routine AbilityManager::ApplyAbilityEffect(Ability& ab, Vec3 pos, Ref<Unit> tgtUnit, int tgtInstance) {
+Routine AbilityManager::ApplyAbilityEffect(Ability& ab, Vec3 pos, Ref<Unit> tgtUnit, int tgtLife) {
   co_await Seconds(ab.effectDelay);
   std::vector<Unit*>& hostile = hostile_;
   std::vector<Unit*>& friendly = friendly_;
-  if (tgtInstance >= 0 || tgtUnit.objectId()) {
+  if (tgtLife >= 0 || tgtUnit.objectId()) {
     hostile.clear();
     friendly.clear();
     // The target may have died, or its pooled object may now be another unit: then nothing.
     Unit* u = tgtUnit.get();
-    if (Alive(u) && u->instanceID == tgtInstance) {
+    if (Alive(u) && u->lifeCount == tgtLife) {
       hostile.push_back(u);
       friendly.push_back(u);
     }

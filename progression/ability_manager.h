@@ -63,7 +63,7 @@ class AbilityManager : public Component {
   void ActivateAbility(Ability& ab, Vec3 pos, Unit* unit);
 
   Routine SelectAbilityTargetRoutine(Ability& ability, int pointerID);
-  Routine ApplyAbilityEffect(Ability& ab, Vec3 pos, Ref<Unit> tgtUnit, int tgtInstance);
+  Routine ApplyAbilityEffect(Ability& ab, Vec3 pos, Ref<Unit> tgtUnit, int tgtLife);
   Routine CooldownRoutine(Ability& ab);
   // The units an effect at pos reaches, in query order: creeps into hostile, towers into friendly.
   void CollectTargets(const Ability& ab, Vec3 pos, std::vector<Unit*>& hostile, std::vector<Unit*>& friendly);

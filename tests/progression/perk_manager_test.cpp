@@ -85,6 +85,7 @@ TEST_F(PerkManagerTest, DamagedStoreGivesTheDefaultsAndKeepsWhatItCanRead) {
     for (auto [i, id] : c.ids) Preferences::SetInt("Orvan_UnlockedPerk_ID_" + std::to_string(i), id);
     ASSERT_TRUE(ProgressionLevelWith(kSaveLoad));
     EXPECT_EQ(PerkManager::GetPerkPoint(), c.points) << c.count;
+    EXPECT_EQ(PerkManager::instance->purchasedIDList.size(), static_cast<size_t>(c.points)) << c.count;
     PerkManager::ClearProgress();
     for (auto [i, id] : c.ids) Preferences::DeleteKey("Orvan_UnlockedPerk_ID_" + std::to_string(i));
   }
