@@ -47,6 +47,20 @@ bool Contains(const std::vector<T>& list, const T& v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
 
+// A specific perk adds to the modifier of every item it names, making one for an item that has none.
+template <class M>
+void AddToNamed(std::vector<M>& list, int M::*idField, const Perk& perk, void (*add)(M&, const Perk&)) {
+  for (int id : perk.itemIDList) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const M& m) { return m.*idField == id; });
+    if (it == list.end()) {
+      list.push_back(M{});
+      list.back().*idField = id;
+      it = list.end() - 1;
+    }
+    add(*it, perk);
+  }
+}
+
 template <class L>
 void PadOrTrim(L& list, size_t n) {
   list.resize(n);  // new entries are 0
@@ -259,39 +273,15 @@ void PerkManager::ApplyPerkEffect(const Perk& perk) {
     case _PerkType::RscResourceTowerGain: addEach(rscRscTowerGain, perk.valueRscList); break;
     case _PerkType::Tower: ModifyTowerModifier(globalTowerModifier, perk); break;
     case _PerkType::TowerSpecific:
-      for (int id : perk.itemIDList) {
-        int i = TowerModifierExist(id);
-        if (i < 0) {
-          towerModifierList.push_back(PerkTowerModifier{});
-          towerModifierList.back().catalogID = id;
-          i = static_cast<int>(towerModifierList.size()) - 1;
-        }
-        ModifyTowerModifierInList(i, perk);
-      }
+      AddToNamed(towerModifierList, &PerkTowerModifier::catalogID, perk, &PerkManager::ModifyTowerModifier);
       break;
     case _PerkType::Ability: ModifyAbilityModifier(globalAbilityModifier, perk); break;
     case _PerkType::AbilitySpecific:
-      for (int id : perk.itemIDList) {
-        int i = AbilityModifierExist(id);
-        if (i < 0) {
-          abilityModifierList.push_back(PerkAbilityModifier{});
-          abilityModifierList.back().abilityID = id;
-          i = static_cast<int>(abilityModifierList.size()) - 1;
-        }
-        ModifyAbilityModifierInList(i, perk);
-      }
+      AddToNamed(abilityModifierList, &PerkAbilityModifier::abilityID, perk, &PerkManager::ModifyAbilityModifier);
       break;
     case _PerkType::FPSWeapon: ModifyFPSWeaponModifier(globalFPSWeaponModifier, perk); break;
     case _PerkType::FPSWeaponSpecific:
-      for (int id : perk.itemIDList) {
-        int i = FPSWeaponModifierExist(id);
-        if (i < 0) {
-          FPSWeaponModifierList.push_back(PerkFPSWeaponModifier{});
-          FPSWeaponModifierList.back().catalogID = id;
-          i = static_cast<int>(FPSWeaponModifierList.size()) - 1;
-        }
-        ModifyFPSWeaponModifierInList(i, perk);
-      }
+      AddToNamed(FPSWeaponModifierList, &PerkFPSWeaponModifier::catalogID, perk, &PerkManager::ModifyFPSWeaponModifier);
       break;
     case _PerkType::EnergyRegen: energyRegen += perk.value; break;
     case _PerkType::EnergyIncreaseCap: energyCap += perk.value; break;
