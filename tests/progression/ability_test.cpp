@@ -130,7 +130,15 @@ TEST_F(AbilityLevel, APointIsChosenWithTheMouseAndTheEffectLandsLater) {
   Frames(2);
   EXPECT_TRUE(AbilityManager::IsSelectingTarget());
   ASSERT_EQ(selecting, (std::vector<bool>{true}));
-  Frames(3);
+  Frames(1);
+  // The level's indicator follows the pointer on the ground, as wide as the blow.
+  std::vector<MeshRenderer*> rings = FindObjectsOfType<MeshRenderer>();
+  ASSERT_EQ(rings.size(), 1u);
+  SceneObject ring = rings[0]->gameObject();
+  EXPECT_NEAR(ring.position().x, 5, 0.01f);
+  EXPECT_NEAR(ring.position().z, 5, 0.01f);
+  EXPECT_FLOAT_EQ(ring.localScale().x, 6);
+  Frames(2);
   ASSERT_EQ(activated, (std::vector<std::string>{"Blast"}));
   EXPECT_FLOAT_EQ(AbilityManager::GetEnergy(), 70);
   EXPECT_GT(At(0).currentCD, 4.9f);
@@ -144,6 +152,7 @@ TEST_F(AbilityLevel, APointIsChosenWithTheMouseAndTheEffectLandsLater) {
   Frames(2);
   EXPECT_FALSE(AbilityManager::IsSelectingTarget());
   EXPECT_EQ(selecting, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(ring.activeSelf());
   for (UnitCreep* c : {inside, edge}) {
     EXPECT_LT(c->HP, 81);  // 20 at once, then the damage over time
     EXPECT_TRUE(c->stunned);
@@ -212,6 +221,22 @@ TEST_F(AbilityLevel, SingleUnitsArePickedByTypeAndAGoneTargetTakesNothing) {
   GameSeconds(2);
   EXPECT_FLOAT_EQ(again->HP, 100);
   EXPECT_FLOAT_EQ(wasp->HP, 100);
+}
+
+TEST_F(AbilityLevel, OnATouchScreenTheNextTouchChoosesThePointWhereItLifts) {
+  UnitCreep* target = CreepAt("Walker", {-8, 0, 8});
+  Vec2 button(40, 40), there = ScreenOf({-8, 0, 8});
+  backend.script().At(Next()).TouchDown(button).Then(1).TouchUp(button);
+  Frames(1);
+  ASSERT_EQ(AbilityManager::SelectAbility(0, 0), "");  // pressed while the finger is down
+  Frames(4);
+  EXPECT_TRUE(AbilityManager::IsSelectingTarget());
+  EXPECT_TRUE(activated.empty());
+  backend.script().At(Next()).TouchDown(there + Vec2(30, 0)).Then(2).TouchMove(there).Then(2).TouchUp(there);
+  Frames(6);
+  ASSERT_EQ(activated, (std::vector<std::string>{"Blast"}));
+  GameSeconds(0.6f);
+  EXPECT_LT(target->HP, 81);
 }
 
 TEST_F(AbilityLevel, AWholeMapAbilityReachesEveryCreepWhereverItIs) {
