@@ -150,6 +150,10 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to
   // walk) is bad data too: say so before running, naming the file.
+  if (IsPerkShop()) {
+    std::fprintf(err, "%s is the perk shop, with nothing to play: see `orvan perks`\n", opt.level.c_str());
+    return 1;
+  }
   std::vector<std::string> problems = CheckLoadedLevel(opt.level);
   if (!problems.empty()) {
     for (auto& p : problems) std::fprintf(err, "%s\n", p.c_str());

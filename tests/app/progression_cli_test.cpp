@@ -98,7 +98,7 @@ TEST(ProgressionCommand, PerksBoughtInOneProcessAreAppliedFreeInTheNext) {
 
 TEST(ProgressionCommand, TheBestBotBuysPerksAndUsesAbilitiesThroughTheSelection) {
   int perks = 0, abilities = 0;
-  std::set<std::string> used;
+  std::set<std::string> used, bought;
   for (const char* level : {"Orvan_Demo_Maze", "Orvan_Demo_Maze_Terrain"}) {
     std::string events = (Dir() / "auto.jsonl").string();
     Result r = Orvan(std::string("sim ") + level + " --seed 1 --bot auto --events '" + events + "'");
@@ -106,7 +106,10 @@ TEST(ProgressionCommand, TheBestBotBuysPerksAndUsesAbilitiesThroughTheSelection)
     std::istringstream lines(Slurp(events));
     for (std::string l; std::getline(lines, l);) {
       json j = json::parse(l);
-      if (j["event"] == "onPerkPurchasedE") ++perks;
+      if (j["event"] == "onPerkPurchasedE") {
+        ++perks;
+        bought.insert(j["data"]["item"].get<std::string>());
+      }
       if (j["event"] == "onAbilityActivatedE") {
         ++abilities;
         used.insert(j["data"]["item"].get<std::string>());
@@ -114,6 +117,8 @@ TEST(ProgressionCommand, TheBestBotBuysPerksAndUsesAbilitiesThroughTheSelection)
     }
   }
   EXPECT_GE(perks, 1);
+  // It chooses: the first affordable perk of the list is not worth its price to it.
+  EXPECT_FALSE(bought.count("Gunnery Drills")) << ::testing::PrintToString(bought);
   EXPECT_GE(abilities, 10);
   EXPECT_GE(used.size(), 3u);  // area, single-unit and whole-map abilities
 }
