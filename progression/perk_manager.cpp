@@ -47,6 +47,18 @@ bool Contains(const std::vector<T>& list, const T& v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
 
+// An unlocked item joins the manager's list and the level's owner of such items.
+template <class T, class L, class Fn>
+void Unlock(T* item, L& list, Fn* add, const char* kind, const Perk& perk) {
+  if (!item) {
+    Log::Warning(fmt::format("perk \"{}\" unlocks {} {}, which the {} database does not hold", perk.name, kind,
+                             perk.itemIDList.empty() ? -1 : perk.itemIDList[0], kind));
+    return;
+  }
+  list.push_back(item);
+  if (add) add(item);
+}
+
 // A specific perk adds to the modifier of every item it names, making one for an item that has none.
 template <class M>
 void AddToNamed(std::vector<M>& list, int M::*idField, const Perk& perk, void (*add)(M&, const Perk&)) {
@@ -228,28 +240,13 @@ void PerkManager::ApplyPerkEffect(const Perk& perk) {
   };
   switch (perk.type) {
     case _PerkType::NewTower:
-      if (UnitTower* t = Orvan::GetDBTower(item)) {
-        unlockedTowerList.push_back(t);
-        BuildManager::AddNewTower(t);
-      } else {
-        Log::Warning(fmt::format("perk \"{}\" unlocks tower {}, which the tower database does not hold", perk.name, item));
-      }
+      Unlock(Orvan::GetDBTower(item), unlockedTowerList, &BuildManager::AddNewTower, "tower", perk);
       break;
     case _PerkType::NewAbility:
-      if (Ability* a = Orvan::GetDBAbility(item)) {
-        unlockedAbilityList.push_back(a);
-        AbilityManager::AddNewAbility(a);
-      } else {
-        Log::Warning(fmt::format("perk \"{}\" unlocks ability {}, which the ability database does not hold", perk.name, item));
-      }
+      Unlock(Orvan::GetDBAbility(item), unlockedAbilityList, &AbilityManager::AddNewAbility, "ability", perk);
       break;
     case _PerkType::NewFPSWeapon:
-      if (FPSWeapon* w = Orvan::GetDBFpsWeapon(item)) {
-        unlockedWeaponList.push_back(w);
-        if (addNewWeapon) addNewWeapon(w);
-      } else {
-        Log::Warning(fmt::format("perk \"{}\" unlocks weapon {}, which the weapon database does not hold", perk.name, item));
-      }
+      Unlock(Orvan::GetDBFpsWeapon(item), unlockedWeaponList, addNewWeapon, "weapon", perk);
       break;
     case _PerkType::GainLife:
       GameControl::GainLife(static_cast<int>(Random::Range(perk.value, perk.valueAlt)));
