@@ -13,7 +13,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2
 shopt -s nullglob
 debs=("$work"/orvan_*.deb)
 [ ${#debs[@]} -eq 1 ] || { echo "FAIL: expected one orvan_*.deb in $work, found ${#debs[@]}"; exit 1; }
-deb=${debs[0]}
+deb=$(realpath "${debs[0]}")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
@@ -39,4 +39,16 @@ if grep -E -- '-dev$|^(g\+\+|gcc|cmake|ninja-build|pkg-config)$' "$work/depends"
   fail "the package depends on build tools"
 fi
 dpkg-deb -f "$deb" Section | grep -qx games || fail "the package is not in the games section"
+
+# The packaged program, unpacked anywhere, finds the packaged assets beside it.
+dpkg-deb -x "$deb" "$work/root"
+(cd / && env -u ORVAN_ASSETS HOME="$work" "$work/root/usr/bin/orvan" levels) >"$work/levels" ||
+  fail "the packaged orvan levels failed"
+grep -q '^Orvan_Demo_Maze ' "$work/levels" || fail "the packaged game does not list its levels"
+(cd / && env -u ORVAN_ASSETS HOME="$work" "$work/root/usr/bin/orvan" settings) | grep -q "assets .*$work/root/usr/share/orvan/assets" ||
+  fail "the packaged game does not read its own assets"
+# apt can resolve every dependency (a simulation: nothing is installed).
+if command -v apt-get >/dev/null; then
+  apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install the package"; }
+fi
 echo "Debian package $(basename "$deb"): ok"
