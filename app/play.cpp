@@ -213,6 +213,12 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "frames=%ld rendered=%ld render_ms=%.2f draw_calls=%d instances=%zu gl=%s\n", frame, rendered,
                  rendered ? renderSeconds * 1000 / static_cast<double>(rendered) : 0.0, renderer.stats().drawCalls,
                  renderer.stats().instances, renderer.glInfo().c_str());
+  // Fullscreen switched on or off with F11 stays so for the next game.
+  if (!scripted && window.fullscreen() != settings.fullscreen) {
+    Settings kept = Settings::Load();
+    kept.fullscreen = window.fullscreen();
+    kept.Save();
+  }
   renderer.Shutdown();
   sound.Close();
   window.Close();

@@ -156,6 +156,10 @@ void Window::ToggleFullscreen() {
   UpdateScreen();
 }
 
+bool Window::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void Window::SwapBuffers() {
   if (window_) SDL_GL_SwapWindow(window_);
 }
