@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "platform/prefs.h"
 #include "tests/common/orvan_command.h"
 
@@ -19,22 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using orvtest::CommandResult;
 using orvtest::Orvan;
-using orvtest::Slurp;
 using orvtest::TempDir;
 
 // The program run with XDG_DATA_HOME and XDG_STATE_HOME under `home`.
 CommandResult OrvanAt(const fs::path& home, const std::string& args) {
-  static int n = 0;
-  fs::path out = TempDir() / ("desk_out" + std::to_string(n)), err = TempDir() / ("desk_err" + std::to_string(n));
-  ++n;
-  std::string cmd = "XDG_DATA_HOME='" + (home / "data").string() + "' XDG_STATE_HOME='" + (home / "state").string() +
-                    "' '" + ORVAN_BINARY + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
-  int status = std::system(cmd.c_str());
-  CommandResult r;
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
+  return Orvan(args, "XDG_DATA_HOME='" + (home / "data").string() + "' XDG_STATE_HOME='" + (home / "state").string() + "'");
 }
 
 // "name   value" lines of `orvan settings`.
