@@ -8,10 +8,10 @@
 
 #include "app/bot.h"
 #include "app/sim.h"
+#include "app/version.h"
 #include "backends/headless/input_script.h"
 #include "core/common.h"
 #include "paths/platform_td.h"
-#include "app/version.h"
 #include "platform/backend.h"
 #include "platform/crash_note.h"
 #include "platform/dirs.h"

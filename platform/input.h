@@ -116,6 +116,9 @@ class InputState {
   // The player's keys for the actions (and so for the camera axes); kept across Reset().
   void SetBindings(const KeyBindings& b) { bindings_ = b; }
   const KeyBindings& bindings() const { return bindings_; }
+  // The key the player gave the action: its main key, or the alternative when there is none
+  // (Key::None when neither is set).
+  Key KeyFor(Action a) const { return bindings_.Get(a, 0) != Key::None ? bindings_.Get(a, 0) : bindings_.Get(a, 1); }
 
   // --- Feeding (backends, scripts) ---
   // Starts a frame of length dt (real seconds): drops touches that ended or were cancelled,
@@ -238,11 +241,7 @@ class Input {
   static bool GetAction(Action a) { return State().GetAction(a); }
   static bool GetActionDown(Action a) { return State().GetActionDown(a); }
   static bool GetActionUp(Action a) { return State().GetActionUp(a); }
-  // The key the player gave the action (its main key, or the alternative when there is none).
-  static Key KeyFor(Action a) {
-    Key k = State().bindings().Get(a, 0);
-    return k != Key::None ? k : State().bindings().Get(a, 1);
-  }
+  static Key KeyFor(Action a) { return State().KeyFor(a); }
   static float GetAxis(std::string_view name) { return State().GetAxis(name); }
   static float GetAxisRaw(std::string_view name) { return State().GetAxisRaw(name); }
   static bool GetButton(std::string_view name) { return State().GetButton(name); }

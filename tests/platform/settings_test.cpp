@@ -155,7 +155,11 @@ TEST(KeyBindings, TheInputLayerReadsActionsAndCameraAxesThroughTheBindings) {
   b.Set(Action::Reload, 0, Key::T);
   b.Set(Action::CameraLeft, 1, Key::None);
   b.Set(Action::CameraForward, 0, Key::I);
+  b.Set(Action::Cancel, 0, Key::None);
+  b.Set(Action::Cancel, 1, Key::Backspace);
   s.SetBindings(b);
+  EXPECT_EQ(s.KeyFor(Action::Reload), Key::T);
+  EXPECT_EQ(s.KeyFor(Action::Cancel), Key::Backspace) << "a controller's button presses the key that is bound";
   EXPECT_FALSE(s.GetActionDown(Action::Reload)) << "R no longer reloads";
   EXPECT_EQ(s.GetAxisRaw("Horizontal"), 0.0f) << "the left arrow no longer pans";
   EXPECT_FALSE(s.GetButton("Horizontal"));
