@@ -18,6 +18,13 @@ for f in bin/orvan share/applications/orvan.desktop share/man/man6/orvan.6 \
   [ -e "$prefix/$f" ] || fail "the install lacks $f"
 done
 grep -q '^Exec=orvan$' "$prefix/share/applications/orvan.desktop" || fail "the desktop entry does not run orvan"
+grep -q '^\.SH EXIT STATUS' "$prefix/share/man/man6/orvan.6" || fail "the manual page has no exit status section"
+# Each icon is a PNG of the size its folder names (width and height from the PNG header).
+for dir in "$prefix"/share/icons/hicolor/*x*; do
+  size=${dir##*/}
+  read -r w h < <(od -An -tu4 --endian=big -j16 -N8 "$dir/apps/orvan.png")
+  [ "${w}x${h}" = "$size" ] || fail "the $size icon is ${w}x${h}"
+done
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$prefix/share/applications/orvan.desktop"; fi
 
 installed="$prefix/bin/orvan"
