@@ -20,11 +20,11 @@ using namespace orvan::app;
 
 constexpr int kUsageError = 2;
 constexpr const char* kSimUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE]\n";
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--script FILE] [--result-json FILE]\n";
 constexpr const char* kLabUsage =
     "usage: orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n";
 constexpr const char* kUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE]\n"
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--script FILE] [--result-json FILE]\n"
     "       orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
           },
           "SECONDS"));
   simCmd->add_option("--events", sim.eventsFile, "write every game event to this file as JSON Lines");
+  simCmd->add_option("--script", sim.script,
+                     "perform the timed player actions of this file (one a line: TIME ACTION ARGS; see the README); "
+                     "without --bot no bot plays");
   simCmd->add_option("--result-json", sim.resultJson,
                      "write the run's record (per wave life, resources and leaks; towers by type) as one JSON line to "
                      "this file; - writes it to stdout in place of the wave table");
@@ -177,7 +180,10 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
-  if (*simCmd) return RunSim(sim, stdout, stderr);
+  if (*simCmd) {
+    if (!sim.script.empty() && simCmd->count("--bot") == 0) sim.bot = "idle";
+    return RunSim(sim, stdout, stderr);
+  }
   if (*labCmd) {
     std::string why;
     ParseSeedList(labSeeds, lab.seeds, why);

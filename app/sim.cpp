@@ -7,8 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "app/action_script.h"
 #include "app/bot.h"
 #include "app/level_check.h"
 #include "app/trace.h"
@@ -195,6 +197,15 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     return 2;
   }
   Log::SetQuiet(!opt.log);
+  std::optional<ActionScript> script;
+  if (!opt.script.empty()) {
+    std::vector<std::string> problems;
+    script = ActionScript::Load(opt.script, problems);
+    if (!script) {
+      for (auto& p : problems) std::fprintf(err, "%s\n", p.c_str());
+      return 1;
+    }
+  }
 
   EventTrace trace;
   Subscription routeTrace;
@@ -285,7 +296,9 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   bot->Begin();
   // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
   const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
+  auto reportAction = [err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); };
   while (!GameControl::IsGameOver() && Time::timeAsDouble() < opt.maxTime && frames < maxFrames) {
+    if (script) script->Frame(backend, reportAction);
     bot->Frame();
     backend.Frame();
     ++frames;

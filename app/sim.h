@@ -17,6 +17,8 @@ struct SimOptions {
   std::string bot = "none";
   double maxTime = 3600;  // seconds of game time
   std::string eventsFile;
+  // Timed player actions (app/action_script.h) performed alongside the bot.
+  std::string script;
   // Where to write the run's record as one JSON line; "-" writes it to `out` in place of the
   // wave table.
   std::string resultJson;
