@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "backends/headless/headless.h"
+#include "backends/headless/input_script.h"
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "paths/build_manager.h"
@@ -188,7 +188,7 @@ Outcome TowerAt(const Point& p, UnitTower*& tower) {
   return {};
 }
 
-Outcome Perform(const ScriptAction& a, plat::HeadlessBackend& backend) {
+Outcome Perform(const ScriptAction& a, plat::InputScript& taps, int frame) {
   std::string why;
   Point p;
   auto point = [&](size_t i) {
@@ -202,7 +202,7 @@ Outcome Perform(const ScriptAction& a, plat::HeadlessBackend& backend) {
     Vec3 s;
     if (!ScreenPoint(point(0), s, why)) return Impossible(why);
     // A click as the desktop player makes it: pointer there, button down now and up next frame.
-    backend.script().At(static_cast<int>(backend.framesRun())).Click({s.x, s.y});
+    taps.At(frame).Click({s.x, s.y});
     return {};
   }
   if (v == "build") {
@@ -359,12 +359,12 @@ std::optional<ActionScript> ActionScript::Load(const std::string& file, std::vec
   return Parse(ss.str(), file, problems);
 }
 
-void ActionScript::Frame(plat::HeadlessBackend& backend, const std::function<void(const std::string&)>& report) {
+void ActionScript::Frame(plat::InputScript& taps, int frame, const std::function<void(const std::string&)>& report) {
   if (Time::timeScale() == 0) pausedFor_ += Time::unscaledDeltaTime();
   const double clock = Time::timeAsDouble() + pausedFor_;
   while (next_ < actions_.size() && actions_[next_].time <= clock) {
     const ScriptAction& a = actions_[next_++];
-    Outcome o = Perform(a, backend);
+    Outcome o = Perform(a, taps, frame);
     static constexpr const char* kResult[] = {"done", "refused", "impossible"};
     std::string payload = fmt::format("{{\"line\":{},\"action\":{},\"result\":\"{}\"", a.line, plat::JsonQuote(a.text),
                                       kResult[o.kind]);

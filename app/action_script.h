@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace plat {
-class HeadlessBackend;
+class InputScript;
 }
 
 namespace orvan::app {
@@ -49,10 +49,11 @@ class ActionScript {
                                            std::vector<std::string>& problems);
   static std::optional<ActionScript> Load(const std::string& file, std::vector<std::string>& problems);
 
-  // Performs the actions whose time has come; call before each frame after the level's first.
-  // Each action is written to the event trace as "scriptAction" with its line and outcome; an
-  // action that cannot be done at all also goes to `report` as "<source>:<line>: ...".
-  void Frame(plat::HeadlessBackend& backend, const std::function<void(const std::string&)>& report);
+  // Performs the actions whose time has come; call before each frame after the level's first,
+  // before the frame's input is applied (a tap goes into `taps` at `frame`, the frame about to
+  // run). Each action is written to the event trace as "scriptAction" with its line and
+  // outcome; one that cannot be done at all also goes to `report` as "<source>:<line>: ...".
+  void Frame(plat::InputScript& taps, int frame, const std::function<void(const std::string&)>& report);
   bool done() const { return next_ >= actions_.size(); }
   const std::vector<ScriptAction>& actions() const { return actions_; }
 

@@ -28,7 +28,9 @@ constexpr const char* kUsage =
     "       orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
-    "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
+    "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--actions FILE] [--frames N] [--screenshot OUT.png]\n"
+    "                        [--record FILE] [--events FILE]\n"
+    "       orvan replay FILE [--events FILE] [--window] [--hidden]\n";
 
 int ListLevelsCommand() {
   auto levels = ListLevels();
@@ -160,6 +162,19 @@ int main(int argc, char** argv) {
   playCmd->add_flag("--gles", play.gles, "use an OpenGL ES 3.0 context");
   playCmd->add_flag("--stats", play.stats, "print frame timing and draw calls at the end");
   playCmd->add_flag("--log", play.log, "show the game's log lines on stderr");
+  playCmd->add_option("--record", play.record,
+                      "record the session (seed, level, build, every frame's input and frame time) to this file "
+                      "for orvan replay");
+  playCmd->add_option("--events", play.events, "write every game event to this file as JSON Lines");
+  playCmd->add_option("--actions", play.actions, "perform the timed player actions of this file (as orvan sim --script)");
+
+  ReplayOptions replay;
+  CLI::App* replayCmd = app.add_subcommand("replay", "play a recorded session back (headless unless --window)");
+  replayCmd->add_option("file", replay.file, "a recording made with orvan play LEVEL --record FILE")->required();
+  replayCmd->add_option("--events", replay.events, "write every game event to this file as JSON Lines");
+  replayCmd->add_flag("--window", replay.window, "play it back in a window");
+  replayCmd->add_flag("--hidden", replay.hidden, "with --window: no visible window (tests)");
+  replayCmd->add_flag("--log", replay.log, "show the game's log lines on stderr");
 
   try {
     app.parse(argc, argv);
@@ -174,6 +189,7 @@ int main(int argc, char** argv) {
     if (labCmd->parsed()) usage = kLabUsage;
     if (checkCmd->parsed()) usage = "usage: orvan check PATH...\n";
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
+    if (replayCmd->parsed()) usage = "usage: orvan replay FILE [--events FILE] [--window] [--hidden]\n";
     if (playCmd->parsed())
       usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
     std::fprintf(stderr, "%s(orvan --help, orvan sim --help for more)\n", usage);
@@ -195,6 +211,7 @@ int main(int argc, char** argv) {
   if (*levelsCmd) return ListLevelsCommand();
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) return RunPlay(play, stdout, stderr);
+  if (*replayCmd) return RunReplay(replay, stdout, stderr);
   // No command: the boot level in a window (the first demo level until the demo menu exists).
   PlayOptions boot;
   boot.level = "Orvan_Demo_FixedPath";

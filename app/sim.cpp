@@ -152,6 +152,10 @@ std::string ResultJson(const SimOptions& opt, const SimResult& r) {
   return j.dump();
 }
 
+std::string LevelFile(const std::string& level) {
+  return LooksLikeFile(level) ? level : Resources::AssetRoot() + "/scenes/" + level + ".json";
+}
+
 bool LoadLevel(const std::string& level, std::FILE* err) {
   bool ok;
   if (LooksLikeFile(level)) {
@@ -207,27 +211,13 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     }
   }
 
-  EventTrace trace;
-  Subscription routeTrace;
+  GameTrace trace;
   if (!opt.eventsFile.empty()) {
     std::string why;
     if (!trace.Open(opt.eventsFile, why)) {
       std::fprintf(err, "%s\n", why.c_str());
       return 1;
     }
-    Orvan::SetTrace([&trace](std::string_view ev, const std::string& payload) { trace.Write(ev, payload); });
-    // Route changes across platforms travel on their own event, not on the hub.
-    routeTrace = SubPath::onPathChangedE.Subscribe([&trace](SubPath* sp) {
-      if (!sp) return;
-      float length = 0;
-      for (size_t i = 1; i < sp->path.size(); ++i) length += Vec3::Distance(sp->path[i - 1], sp->path[i]);
-      PlatformTD* pf = sp->parentPlatform.get();
-      PathTD* path = sp->parentPath.get();
-      trace.Write("onPathChangedE",
-                  fmt::format("{{\"platform\":{},\"path\":{},\"wp\":{},\"points\":{},\"length\":{:.3f}}}",
-                              JsonQuote(pf ? pf->gameObject().name() : ""), JsonQuote(path ? path->gameObject().name() : ""),
-                              sp->wpIDPlatform, sp->path.size(), length));
-    });
   }
   std::FILE* record = nullptr;
   if (opt.resultJson == "-") {
@@ -298,7 +288,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
   auto reportAction = [err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); };
   while (!GameControl::IsGameOver() && Time::timeAsDouble() < opt.maxTime && frames < maxFrames) {
-    if (script) script->Frame(backend, reportAction);
+    if (script) script->Frame(backend.script(), static_cast<int>(backend.framesRun()), reportAction);
     bot->Frame();
     backend.Frame();
     ++frames;
@@ -322,7 +312,6 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
 
   waveStarted.End();
   waveCleared.End();
-  Orvan::SetTrace(nullptr);
   if (trace.IsOpen() && !trace.Close()) {
     std::fprintf(err, "%s: writing the event file failed\n", opt.eventsFile.c_str());
     return 1;

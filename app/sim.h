@@ -65,6 +65,9 @@ std::string ResultJson(const SimOptions& opt, const SimResult& r);
 // loads it on its own and returns what makes it unplayable; empty otherwise.
 std::vector<std::string> CheckLevelPlayable(const std::string& path);
 
+// The file a level is read from: the path itself, or the scene's file under the asset root.
+std::string LevelFile(const std::string& level);
+
 // Loads a level by scene name or by file path; false with every problem on `err`.
 bool LoadLevel(const std::string& level, std::FILE* err);
 
