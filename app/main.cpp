@@ -11,6 +11,7 @@
 #include "app/lab.h"
 #include "app/levels.h"
 #include "app/play.h"
+#include "app/schema.h"
 #include "app/sim.h"
 #include "platform/resources.h"
 
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
     "       orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
+    "       orvan schema [--out DIR]\n"
     "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--actions FILE] [--frames N] [--screenshot OUT.png]\n"
     "                        [--record FILE] [--events FILE]\n"
     "       orvan replay FILE [--events FILE] [--window] [--hidden]\n";
@@ -52,10 +54,14 @@ int CheckCommand(const std::vector<std::string>& paths) {
     std::vector<plat::Problem> problems = plat::Resources::Check(p);
     std::vector<std::string> lines;
     for (auto& pr : problems) lines.push_back(pr.ToString());
-    // A well-formed level may still be unplayable (no waves, no controller...).
-    if (lines.empty()) lines = CheckLevelPlayable(p);
+    // A well-formed level may still be unplayable (no waves, no controller...), or work
+    // otherwise than meant (warnings, which leave the file ok).
+    std::vector<std::string> warnings;
+    if (lines.empty()) lines = CheckLevelPlayable(p, &warnings);
     if (lines.empty()) {
-      std::printf("%s: ok\n", p.c_str());
+      for (auto& w : warnings) std::printf("%s\n", w.c_str());
+      if (warnings.empty()) std::printf("%s: ok\n", p.c_str());
+      else std::printf("%s: ok, with %zu warning%s\n", p.c_str(), warnings.size(), warnings.size() == 1 ? "" : "s");
       continue;
     }
     ++bad;
@@ -143,6 +149,11 @@ int main(int argc, char** argv) {
 
   CLI::App* levelsCmd = app.add_subcommand("levels", "list the levels");
 
+  std::string schemaDir = "schemas";
+  CLI::App* schemaCmd = app.add_subcommand(
+      "schema", "write JSON Schemas of level scenes and of templates and catalogues, for editors to check them");
+  schemaCmd->add_option("--out", schemaDir, "folder for scene.schema.json and template.schema.json (default schemas)");
+
   std::vector<std::string> checkPaths;
   CLI::App* checkCmd = app.add_subcommand("check", "validate level and catalogue files; prints every problem");
   checkCmd->add_option("paths", checkPaths, "files, scene names or resource paths")->required();
@@ -209,6 +220,15 @@ int main(int argc, char** argv) {
     return RunLab(lab, stdout, stderr);
   }
   if (*levelsCmd) return ListLevelsCommand();
+  if (*schemaCmd) {
+    std::string why;
+    if (!WriteSchemas(schemaDir, why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    std::printf("%s/scene.schema.json\n%s/template.schema.json\n", schemaDir.c_str(), schemaDir.c_str());
+    return 0;
+  }
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) return RunPlay(play, stdout, stderr);
   if (*replayCmd) return RunReplay(replay, stdout, stderr);

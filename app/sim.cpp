@@ -177,7 +177,7 @@ bool LoadLevel(const std::string& level, std::FILE* err) {
   return ok;
 }
 
-std::vector<std::string> CheckLevelPlayable(const std::string& path) {
+std::vector<std::string> CheckLevelPlayable(const std::string& path, std::vector<std::string>* warnings) {
   std::string text;
   bool file = LooksLikeFile(path);
   if (!ReadText(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
@@ -188,7 +188,10 @@ std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   HeadlessBackend backend(1.0f / 60.0f);
   std::vector<std::string> out;
   // The next level checked simply replaces this one, as a scene change in the game would.
-  if (LoadLevel(path, stderr)) out = CheckLoadedLevel(path);
+  if (LoadLevel(path, stderr)) {
+    out = CheckLoadedLevel(path);
+    if (out.empty() && warnings) *warnings = CheckLoadedLevelWarnings(path);
+  }
   Log::SetQuiet(quiet);
   return out;
 }
