@@ -33,7 +33,8 @@ std::string EventTrace::Line(double time, unsigned long long frame, std::string_
 
 void EventTrace::Write(std::string_view event, std::string_view payload) {
   if (!file_) return;
-  std::string line = Line(plat::Time::timeAsDouble(), plat::Time::frameCount(), event, payload);
+  // Every event of a frame carries the frame's time, those of its fixed steps too.
+  std::string line = Line(plat::Time::frameTimeAsDouble(), plat::Time::frameCount(), event, payload);
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
   ++lines_;
 }

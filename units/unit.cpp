@@ -1,5 +1,7 @@
 #include "units/unit.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -122,6 +124,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
   HP -= att.damageHP;
   TextOverlay(GetTextOverlayPos(), FormatNumber(att.damage), kWhite, 1);
   PlayAnimHit();
+  Orvan::TraceHit(this, att.srcUnit.get(), att.damageShield, att.damageHP, shield, HP);
   Orvan::OnUnitDamaged(this);
   currentHPStagger = GetHPStaggerDuration();
   currentShieldStagger = GetShieldStaggerDuration();
@@ -133,14 +136,28 @@ void Unit::ApplyEffect(const AttackInstance& att) {
     defaultShield = 0;
     shield = 0;
   }
-  if (att.stunned && att.stun) ApplyStun(att.stun->duration);
-  if (att.slowed && att.slow) ApplySlow(*att.slow);
-  if (att.dotted && att.dot) ApplyDot(*att.dot);
+  if (att.stunned && att.stun) {
+    if (Orvan::Tracing()) Orvan::TraceEffect(this, "stun", true, fmt::format(",\"duration\":{:.3f}", att.stun->duration));
+    ApplyStun(att.stun->duration);
+  }
+  if (att.slowed && att.slow) {
+    if (Orvan::Tracing())
+      Orvan::TraceEffect(this, "slow", true, fmt::format(",\"duration\":{:.3f},\"multiplier\":{:.3f}",
+                                                         att.slow->duration, att.slow->slowMultiplier));
+    ApplySlow(*att.slow);
+  }
+  if (att.dotted && att.dot) {
+    if (Orvan::Tracing())
+      Orvan::TraceEffect(this, "dot", true, fmt::format(",\"duration\":{:.3f},\"interval\":{:.3f},\"damage\":{:.3f}",
+                                                        att.dot->duration, att.dot->interval, att.dot->value));
+    ApplyDot(*att.dot);
+  }
 }
 
 void Unit::DamageHP(float dmg) {
   HP -= dmg;
   TextOverlay(GetTextOverlayPos(), FormatNumber(dmg), kWhite, 1);
+  Orvan::TraceHit(this, nullptr, 0, dmg, shield, HP);
   Orvan::OnUnitDamaged(this);
   PlayAnimHit();
   currentHPStagger = HPStaggerDuration;
@@ -171,6 +188,7 @@ Routine Unit::StunRoutine() {
     stunDuration -= Time::deltaTime();
   }
   stunned = false;
+  Orvan::TraceEffect(this, "stun", false);
 }
 
 void Unit::ApplySlow(Slow slow) { StartRoutine(SlowRoutine(slow)); }
@@ -184,6 +202,7 @@ Routine Unit::SlowRoutine(Slow slow) {
   });
   if (it != slowEffectList.end()) slowEffectList.erase(it);
   RecomputeSlow();
+  Orvan::TraceEffect(this, "slow", false);
 }
 
 void Unit::RecomputeSlow() {
@@ -221,6 +240,7 @@ Routine Unit::DotRoutine(Dot dot) {
       co_return;
     }
   }
+  Orvan::TraceEffect(this, "dot", false);
 }
 
 void Unit::Buff(const orvan::Buff& buff, const Unit* giver) {
