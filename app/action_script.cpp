@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "backends/headless/input_script.h"
@@ -14,6 +13,7 @@
 #include "paths/build_manager.h"
 #include "paths/platform_td.h"
 #include "platform/json_text.h"
+#include "platform/resources.h"
 #include "progression/ability_manager.h"
 #include "progression/perk_manager.h"
 #include "units/unit_tower.h"
@@ -349,14 +349,12 @@ std::optional<ActionScript> ActionScript::Parse(const std::string& text, const s
 }
 
 std::optional<ActionScript> ActionScript::Load(const std::string& file, std::vector<std::string>& problems) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!plat::Resources::ReadTextFile(file, text)) {
     problems.push_back(fmt::format("{}: cannot read the script", file));
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), file, problems);
+  return Parse(text, file, problems);
 }
 
 void ActionScript::Frame(plat::InputScript& taps, int frame, const std::function<void(const std::string&)>& report) {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "app/bot.h"
 #include "app/recording.h"
@@ -117,15 +115,6 @@ void PlayerSession::Frame(float dt, const std::function<void(InputState&)>& feed
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return true;
-}
-
 void ApplyScreen(const Recording::ScreenSize& s) {
   ScreenInfo info;
   info.width = s.width;
@@ -232,7 +221,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     script = std::move(*s);
   }
   std::string actionsText;
-  if (!replay && !o.actions.empty() && !ReadWholeFile(o.actions, actionsText)) {
+  if (!replay && !o.actions.empty() && !Resources::ReadTextFile(o.actions, actionsText)) {
     std::fprintf(err, "%s: cannot read the script\n", o.actions.c_str());
     return 1;
   }
