@@ -200,9 +200,11 @@ int main(int argc, char** argv) {
     if (labCmd->parsed()) usage = kLabUsage;
     if (checkCmd->parsed()) usage = "usage: orvan check PATH...\n";
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
+    if (schemaCmd->parsed()) usage = "usage: orvan schema [--out DIR]\n";
     if (replayCmd->parsed()) usage = "usage: orvan replay FILE [--events FILE] [--window] [--hidden]\n";
     if (playCmd->parsed())
-      usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
+      usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--actions FILE] [--frames N] "
+              "[--screenshot OUT.png] [--record FILE] [--events FILE]\n";
     std::fprintf(stderr, "%s(orvan --help, orvan sim --help for more)\n", usage);
     return kUsageError;
   }
