@@ -30,11 +30,18 @@ class NoneBot : public Bot {
   }
 };
 
+// Does nothing at all, so a level's own start (a timer, the first wave on its own) shows.
+class IdleBot : public Bot {
+ public:
+  void Frame() override {}
+};
+
 }  // namespace
 
 const std::vector<BotInfo>& Bots() {
   static const std::vector<BotInfo> bots = {
       {"none", "builds nothing, only calls the waves"},
+      {"idle", "does nothing at all, so the level's own start shows"},
       {"novice", "plays like a new player: affordable towers beside the road, no mazing, few upgrades, no early calls"},
       {"builder", "builds turrets along the routes, mazes on platforms, upgrades, calls waves early when safe"},
       {"strategist", "builds as the builder does, buys the perks that pay, uses abilities on crowds and damaged towers"},
@@ -48,6 +55,7 @@ std::string BestBotName() { return "strategist"; }
 std::unique_ptr<Bot> MakeBot(const std::string& name, uint64_t seed) {
   if (name == "auto") return MakeBot(BestBotName(), seed);
   if (name == "none") return std::make_unique<NoneBot>();
+  if (name == "idle") return std::make_unique<IdleBot>();
   if (name == "novice") return std::make_unique<NoviceBot>(seed);
   if (name == "builder") return std::make_unique<BuilderBot>();
   if (name == "strategist") return std::make_unique<StrategistBot>();

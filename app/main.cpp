@@ -14,6 +14,7 @@
 #include "app/play.h"
 #include "app/perks_command.h"
 #include "app/settings_cmd.h"
+#include "app/schema.h"
 #include "app/sim.h"
 #include "app/version.h"
 #include "platform/resources.h"
@@ -24,17 +25,20 @@ using namespace orvan::app;
 
 constexpr int kUsageError = 2;
 constexpr const char* kSimUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE] [--prefs FILE]\n";
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--script FILE] [--result-json FILE] [--prefs FILE]\n";
 constexpr const char* kLabUsage =
     "usage: orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n";
 constexpr const char* kPerksUsage = "usage: orvan perks [list | buy ID | clear] [--prefs FILE]\n";
 constexpr const char* kUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE] [--prefs FILE]\n"
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--script FILE] [--result-json FILE] [--prefs FILE]\n"
     "       orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n"
     "       orvan perks [list | buy ID | clear] [--prefs FILE]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
-    "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n"
+    "       orvan schema [--out DIR]\n"
+    "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--actions FILE] [--frames N] [--screenshot OUT.png]\n"
+    "                        [--record FILE] [--events FILE]\n"
+    "       orvan replay FILE [--events FILE] [--window] [--hidden]\n"
     "       orvan settings [--set NAME=VALUE]... [--reset]\n";
 
 int ListLevelsCommand() {
@@ -57,10 +61,14 @@ int CheckCommand(const std::vector<std::string>& paths) {
     std::vector<plat::Problem> problems = plat::Resources::Check(p);
     std::vector<std::string> lines;
     for (auto& pr : problems) lines.push_back(pr.ToString());
-    // A well-formed level may still be unplayable (no waves, no controller...).
-    if (lines.empty()) lines = CheckLevelPlayable(p);
+    // A well-formed level may still be unplayable (no waves, no controller...), or work
+    // otherwise than meant (warnings, which leave the file ok).
+    std::vector<std::string> warnings;
+    if (lines.empty()) lines = CheckLevelPlayable(p, &warnings);
     if (lines.empty()) {
-      std::printf("%s: ok\n", p.c_str());
+      for (auto& w : warnings) std::printf("%s\n", w.c_str());
+      if (warnings.empty()) std::printf("%s: ok\n", p.c_str());
+      else std::printf("%s: ok, with %zu warning%s\n", p.c_str(), warnings.size(), warnings.size() == 1 ? "" : "s");
       continue;
     }
     ++bad;
@@ -111,6 +119,9 @@ int main(int argc, char** argv) {
           },
           "SECONDS"));
   simCmd->add_option("--events", sim.eventsFile, "write every game event to this file as JSON Lines");
+  simCmd->add_option("--script", sim.script,
+                     "perform the timed player actions of this file (one a line: TIME ACTION ARGS; see the README); "
+                     "without --bot no bot plays");
   simCmd->add_option("--result-json", sim.resultJson,
                      "write the run's record (per wave life, resources and leaks; towers by type) as one JSON line to "
                      "this file; - writes it to stdout in place of the wave table");
@@ -156,6 +167,11 @@ int main(int argc, char** argv) {
 
   CLI::App* levelsCmd = app.add_subcommand("levels", "list the levels");
 
+  std::string schemaDir = "schemas";
+  CLI::App* schemaCmd = app.add_subcommand(
+      "schema", "write JSON Schemas of level scenes and of templates and catalogues, for editors to check them");
+  schemaCmd->add_option("--out", schemaDir, "folder for scene.schema.json and template.schema.json (default schemas)");
+
   std::vector<std::string> checkPaths;
   CLI::App* checkCmd = app.add_subcommand("check", "validate level and catalogue files; prints every problem");
   checkCmd->add_option("paths", checkPaths, "files, scene names or resource paths")->required();
@@ -175,6 +191,19 @@ int main(int argc, char** argv) {
   playCmd->add_flag("--gles", play.gles, "use an OpenGL ES 3.0 context");
   playCmd->add_flag("--stats", play.stats, "print frame timing and draw calls at the end");
   playCmd->add_flag("--log", play.log, "show the game's log lines on stderr");
+  playCmd->add_option("--record", play.record,
+                      "record the session (seed, level, build, every frame's input and frame time) to this file "
+                      "for orvan replay");
+  playCmd->add_option("--events", play.events, "write every game event to this file as JSON Lines");
+  playCmd->add_option("--actions", play.actions, "perform the timed player actions of this file (as orvan sim --script)");
+
+  ReplayOptions replay;
+  CLI::App* replayCmd = app.add_subcommand("replay", "play a recorded session back (headless unless --window)");
+  replayCmd->add_option("file", replay.file, "a recording made with orvan play LEVEL --record FILE")->required();
+  replayCmd->add_option("--events", replay.events, "write every game event to this file as JSON Lines");
+  replayCmd->add_flag("--window", replay.window, "play it back in a window");
+  replayCmd->add_flag("--hidden", replay.hidden, "with --window: no visible window (tests)");
+  replayCmd->add_flag("--log", replay.log, "show the game's log lines on stderr");
 
   SettingsOptions settings;
   CLI::App* settingsCmd = app.add_subcommand(
@@ -203,13 +232,19 @@ int main(int argc, char** argv) {
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
     if (perksCmd->parsed()) usage = kPerksUsage;
     if (settingsCmd->parsed()) usage = "usage: orvan settings [--set NAME=VALUE]... [--reset]\n";
+    if (schemaCmd->parsed()) usage = "usage: orvan schema [--out DIR]\n";
+    if (replayCmd->parsed()) usage = "usage: orvan replay FILE [--events FILE] [--window] [--hidden]\n";
     if (playCmd->parsed())
-      usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
+      usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--actions FILE] [--frames N] "
+              "[--screenshot OUT.png] [--record FILE] [--events FILE]\n";
     std::fprintf(stderr, "%s(orvan --help, orvan sim --help for more)\n", usage);
     return kUsageError;
   }
 
-  if (*simCmd) return RunSim(sim, stdout, stderr);
+  if (*simCmd) {
+    if (!sim.script.empty() && simCmd->count("--bot") == 0) sim.bot = "idle";
+    return RunSim(sim, stdout, stderr);
+  }
   if (*labCmd) {
     std::string why;
     ParseSeedList(labSeeds, lab.seeds, why);
@@ -237,8 +272,18 @@ int main(int argc, char** argv) {
     }
     return RunPerksCommand(perks, stdout, stderr);
   }
+  if (*schemaCmd) {
+    std::string why;
+    if (!WriteSchemas(schemaDir, why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    std::printf("%s/scene.schema.json\n%s/template.schema.json\n", schemaDir.c_str(), schemaDir.c_str());
+    return 0;
+  }
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) return RunPlay(play, stdout, stderr);
+  if (*replayCmd) return RunReplay(replay, stdout, stderr);
   if (*settingsCmd) return RunSettings(settings, stdout, stderr);
   // No command: the boot level in a window (the first demo level until the demo menu exists).
   PlayOptions boot;

@@ -7,8 +7,11 @@
 #include <cmath>
 
 #include "app/bot.h"
+#include "app/recording.h"
 #include "app/sim.h"
+#include "app/trace.h"
 #include "app/version.h"
+#include "backends/headless/headless.h"
 #include "backends/headless/input_script.h"
 #include "core/common.h"
 #include "paths/platform_td.h"
@@ -74,6 +77,125 @@ void PrepareLevelForPlayer() {
   }
 }
 
+bool PlayerSession::Start(const std::string& level, uint64_t seed, const std::string& bot,
+                          const std::string& actionsText, const std::string& actionsSource, std::FILE* err) {
+  err_ = err;
+  bot_ = MakeBot(bot, seed);
+  if (!bot_) {
+    std::fprintf(err, "unknown bot \"%s\"\n", bot.c_str());
+    return false;
+  }
+  if (!actionsText.empty()) {
+    std::vector<std::string> problems;
+    actions_ = ActionScript::Parse(actionsText, actionsSource, problems);
+    if (!actions_) {
+      for (auto& p : problems) std::fprintf(err, "%s\n", p.c_str());
+      return false;
+    }
+  }
+  Random::Seed(seed);
+  if (!LoadLevel(level, err)) return false;
+  PrepareLevelForPlayer();
+  return true;
+}
+
+void PlayerSession::Frame(float dt, const std::function<void(InputState&)>& feed) {
+  InputState& in = Input::State();
+  in.BeginFrame(dt);
+  feed(in);
+  if (begun_ && actions_) {
+    std::FILE* err = err_;
+    actions_->Frame(taps_, static_cast<int>(frame_), [err](const std::string& l) { std::fprintf(err, "%s\n", l.c_str()); });
+  }
+  // The bot goes before the taps are applied, as in the simulator: what it points at this frame
+  // is in the taps.
+  if (begun_) bot_->Frame();
+  taps_.ApplyFrame(frame_, in);
+  Engine::Frame(dt);
+  if (!begun_) {
+    botInput_.next = frame_ + 1;
+    bot_->Begin(botInput_);
+    begun_ = true;
+  }
+  ++frame_;
+  botInput_.next = frame_;
+}
+
+namespace {
+
+void ApplyScreen(const Recording::ScreenSize& s) {
+  ScreenInfo info;
+  info.width = s.width;
+  info.height = s.height;
+  info.scale = s.scale;
+  info.safeArea = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+  if (!(Screen::info() == info)) Screen::Set(info);
+}
+
+// The session's record as it is played: frame times, the input fed, screen changes.
+class SessionRecorder {
+ public:
+  explicit SessionRecorder(Recording& r) : r_(r) {}
+  void Screen(long frame) {
+    const ScreenInfo& s = plat::Screen::info();
+    if (!r_.screens.empty() && r_.screens.back().width == s.width && r_.screens.back().height == s.height &&
+        r_.screens.back().scale == s.scale)
+      return;
+    r_.screens.push_back({frame, s.width, s.height, s.scale});
+  }
+  void Input(long frame, const InputEvent& e) { r_.input.Add(static_cast<int>(frame), e); }
+
+ private:
+  Recording& r_;
+};
+
+}  // namespace
+
+int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> problems;
+  std::optional<Recording> rec = Recording::Load(o.file, problems);
+  if (!rec) {
+    for (auto& p : problems) std::fprintf(err, "%s\n", p.c_str());
+    return 1;
+  }
+  for (const std::string& m : RecordingMismatches(*rec)) std::fprintf(err, "%s: %s\n", o.file.c_str(), m.c_str());
+  if (o.window) {
+    PlayOptions p;
+    p.replay = &*rec;
+    p.actions = o.file + " (actions)";  // names the recorded actions in reports
+    p.events = o.events;
+    p.hidden = o.hidden;
+    p.log = o.log;
+    return RunPlay(p, out, err);
+  }
+  Log::SetQuiet(!o.log);
+  HeadlessBackend backend(1.0f / 60.0f);
+  ApplyScreen(rec->ScreenAt(0));
+  GameTrace trace;
+  std::string why;
+  if (!o.events.empty() && !trace.Open(o.events, why)) {
+    std::fprintf(err, "%s\n", why.c_str());
+    return 1;
+  }
+  struct Cleanup {
+    ~Cleanup() { Engine::Reset(); }
+  } cleanup;
+  PlayerSession session;
+  if (!session.Start(rec->level, rec->seed, rec->bot, rec->actions, o.file + " (actions)", err)) return 1;
+  std::vector<SoundCommand> sounds;
+  for (size_t i = 0; i < rec->frameTimes.size(); ++i) {
+    ApplyScreen(rec->ScreenAt(static_cast<long>(i)));
+    session.Frame(rec->frameTimes[i], [&](InputState& in) { rec->input.ApplyFrame(static_cast<int64_t>(i), in); });
+    Presentation::TakeSoundCommands(sounds);
+  }
+  if (trace.IsOpen() && !trace.Close()) {
+    std::fprintf(err, "%s: writing the event file failed\n", o.events.c_str());
+    return 1;
+  }
+  std::fprintf(out, "replayed %zu frames, t=%.3f\n", rec->frameTimes.size(), Time::timeAsDouble());
+  return 0;
+}
+
 #if !ORVAN_HAVE_CLIENT
 
 int RunPlay(const PlayOptions& o, std::FILE*, std::FILE* err) {
@@ -93,13 +215,11 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "orvan: %s, so no window can open.\n", why.c_str());
     return kNoDisplay;
   }
-  std::unique_ptr<Bot> bot = MakeBot(o.bot);
-  if (!bot) {
-    std::fprintf(err, "unknown bot \"%s\"\n", o.bot.c_str());
-    return 2;
-  }
+  const Recording* replay = o.replay;
   InputScript script;
-  if (!o.script.empty()) {
+  if (replay) {
+    script = replay->input;
+  } else if (!o.script.empty()) {
     std::vector<std::string> errors;
     auto s = InputScript::Load(o.script, &errors);
     if (!s) {
@@ -108,9 +228,18 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     }
     script = std::move(*s);
   }
-  // Scripted runs (a script, a frame count or a screenshot) step a fixed 1/60 s and show only
-  // what is asked for, so they replay the same every time: they take the default settings too.
-  const bool scripted = !o.script.empty() || o.frames >= 0 || !o.screenshot.empty();
+  std::string actionsText;
+  if (!replay && !o.actions.empty() && !Resources::ReadTextFile(o.actions, actionsText)) {
+    std::fprintf(err, "%s: cannot read the script\n", o.actions.c_str());
+    return 1;
+  }
+  if (replay) actionsText = replay->actions;
+  // Scripted runs (a script, a frame count, a screenshot or a replay) step a fixed 1/60 s (a
+  // replay its recorded frame times) and take no input from the window, so they replay the
+  // same every time.
+  const bool scripted = replay || !o.script.empty() || o.frames >= 0 || !o.screenshot.empty();
+  const long frames = replay ? static_cast<long>(replay->frameTimes.size()) : o.frames;
+  // They take the default settings too.
   const Settings settings = scripted ? Settings() : Settings::Load();
   if (!scripted) {
     // A player's session leaves its log, and a note if it crashes, in the state home.
@@ -128,6 +257,11 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   wo.gles = o.gles;
   wo.vsync = !scripted;
   wo.fullscreen = settings.fullscreen;
+  if (replay) {
+    Recording::ScreenSize s = replay->ScreenAt(0);
+    wo.width = std::max(1, static_cast<int>(std::lround(static_cast<float>(s.width) / std::max(0.01f, s.scale))));
+    wo.height = std::max(1, static_cast<int>(std::lround(static_cast<float>(s.height) / std::max(0.01f, s.scale))));
+  }
   sdl::Window window;
   if (!window.Open(wo, why)) {
     std::fprintf(err, "orvan: %s\n", why.c_str());
@@ -146,14 +280,35 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   // The interface's widget tree is drawn on top of the world here once it exists.
   renderer.SetOverlay([](int, int) {});
 
-  Random::Seed(o.seed);
-  if (!LoadLevel(o.level, err)) {
+  GameTrace trace;
+  if (!o.events.empty() && !trace.Open(o.events, why)) {
+    std::fprintf(err, "%s\n", why.c_str());
     renderer.Shutdown();
     return 1;
   }
-  PrepareLevelForPlayer();
+  Recording record;
+  SessionRecorder recorder(record);
+  if (replay) ApplyScreen(replay->ScreenAt(0));
+  PlayerSession session;
+  if (!session.Start(replay ? replay->level : o.level, replay ? replay->seed : o.seed, replay ? replay->bot : o.bot,
+                     actionsText, o.actions, err)) {
+    renderer.Shutdown();
+    Engine::Reset();
+    return 1;
+  }
+  if (!o.record.empty()) {
+    record.build = BuildId();
+    record.level = o.level;
+    record.levelDigest = LevelDigest(o.level);
+    record.dataDigest = DataDigest();
+    record.seed = o.seed;
+    record.bot = o.bot;
+    record.actions = actionsText;
+  }
   AudioManager::SetMusicVolume(static_cast<float>(settings.musicVolume) / 100.0f);
   AudioManager::SetSFXVolume(static_cast<float>(settings.soundVolume) / 100.0f);
+  InputState& keysIn = Input::State();
+  keysIn.SetBindings(settings.keys);
 
   std::vector<SoundCommand> sounds;
   const float fixedDt = 1.0f / 60.0f;
@@ -161,36 +316,31 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   long frame = 0;
   double renderSeconds = 0;
   long rendered = 0;
-  bool begun = false;
-  // A pointing bot writes into the same script the loop applies.
-  struct WindowBotInput final : BotInput {
-    InputScript& script;
-    long next = 0;
-    explicit WindowBotInput(InputScript& s) : script(s) {}
-    InputScript& Script() override { return script; }
-    long NextFrame() const override { return next; }
-  } botInput(script);
-  InputState& in = Input::State();
-  in.SetBindings(settings.keys);
   bool open = true;
-  while (open && (o.frames < 0 || frame < o.frames)) {
+  std::function<void(const InputEvent&)> recordEvent;
+  if (!o.record.empty()) recordEvent = [&](const InputEvent& e) { recorder.Input(frame, e); };
+  const std::function<void(const InputEvent&)> noRecord;
+  while (open && (frames < 0 || frame < frames)) {
     auto now = std::chrono::steady_clock::now();
-    float dt = scripted ? fixedDt : std::clamp(std::chrono::duration<float>(now - last).count(), 0.0001f, 0.1f);
+    float dt = replay     ? replay->frameTimes[static_cast<size_t>(frame)]
+               : scripted ? fixedDt
+                          : std::clamp(std::chrono::duration<float>(now - last).count(), 0.0001f, 0.1f);
     last = now;
-    in.BeginFrame(dt);
-    // Scripted runs take the script's input only: a stray pointer over the window must not
-    // change the replay.
-    InputState ignored;
-    open = window.PumpEvents(scripted ? ignored : in);
-    // The bot goes first, as in the simulator: what it points at this frame is in the script.
-    if (begun) bot->Frame();
-    script.ApplyFrame(frame, in);
-    Engine::Frame(dt);
-    if (!begun) {
-      botInput.next = frame + 1;
-      bot->Begin(botInput);
-      begun = true;
-    }
+    session.Frame(dt, [&](InputState& in) {
+      // Scripted runs take the script's input only: a stray pointer over the window must not
+      // change the replay.
+      InputState ignored;
+      open = window.PumpEvents(scripted ? ignored : in, scripted ? noRecord : recordEvent);
+      if (replay) ApplyScreen(replay->ScreenAt(frame));
+      if (!o.record.empty()) {
+        recorder.Screen(frame);
+        record.frameTimes.push_back(dt);
+        if (scripted)
+          for (const InputScript::Entry& e : script.Entries())
+            if (e.frame == frame) recorder.Input(frame, e.event);
+      }
+      script.ApplyFrame(frame, in);
+    });
     Presentation::TakeSoundCommands(sounds);
     Vec3 ear;
     Quat earTurn;
@@ -200,7 +350,6 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     }
     sound.Play(sounds, ear, earTurn);
     ++frame;
-    botInput.next = frame;
     bool last = o.frames >= 0 && frame == o.frames;
     if (!scripted || !o.hidden || last) {
       auto t0 = std::chrono::steady_clock::now();
@@ -233,11 +382,19 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   renderer.Shutdown();
   sound.Close();
   window.Close();
+  if (trace.IsOpen() && !trace.Close()) std::fprintf(err, "%s: writing the event file failed\n", o.events.c_str());
   // The level goes the way a scene change would take it (what must be written is written then).
   Engine::Reset();
-  in.SetBindings(KeyBindings::Defaults());
+  keysIn.SetBindings(KeyBindings::Defaults());
   CrashNote::Uninstall();
   Log::CloseFile();
+  if (!o.record.empty()) {
+    if (!record.Save(o.record, why)) {
+      std::fprintf(err, "%s\n", why.c_str());
+      return 1;
+    }
+    std::fprintf(out, "recorded %ld frames to %s\n", frame, o.record.c_str());
+  }
 
   if (!o.compare.empty() && !o.screenshot.empty()) {
     sdl::Image actual, expected;

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "app/action_script.h"
 #include "app/bot.h"
 #include "app/level_check.h"
 #include "app/trace.h"
@@ -152,6 +154,10 @@ std::string ResultJson(const SimOptions& opt, const SimResult& r) {
   return j.dump();
 }
 
+std::string LevelFile(const std::string& level) {
+  return LooksLikeFile(level) ? level : Resources::AssetRoot() + "/scenes/" + level + ".json";
+}
+
 bool LoadLevel(const std::string& level, std::FILE* err) {
   bool ok;
   if (LooksLikeFile(level)) {
@@ -177,7 +183,7 @@ bool IsPerkShop() {
   return PerkManager::IsOn() && !SpawnManager::instance && FindObjectsOfType<PathTD>().empty();
 }
 
-std::vector<std::string> CheckLevelPlayable(const std::string& path) {
+std::vector<std::string> CheckLevelPlayable(const std::string& path, std::vector<std::string>* warnings) {
   std::string text;
   bool file = LooksLikeFile(path);
   if (!ReadText(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
@@ -189,7 +195,10 @@ std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   std::vector<std::string> out;
   // The next level checked simply replaces this one, as a scene change in the game would.
   // A perk-shop screen holds only the perk manager (and the purse it sells for): nothing to play.
-  if (LoadLevel(path, stderr) && !IsPerkShop()) out = CheckLoadedLevel(path);
+  if (LoadLevel(path, stderr) && !IsPerkShop()) {
+    out = CheckLoadedLevel(path);
+    if (out.empty() && warnings) *warnings = CheckLoadedLevelWarnings(path);
+  }
   Log::SetQuiet(quiet);
   return out;
 }
@@ -202,28 +211,23 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     return 2;
   }
   Log::SetQuiet(!opt.log);
+  std::optional<ActionScript> script;
+  if (!opt.script.empty()) {
+    std::vector<std::string> problems;
+    script = ActionScript::Load(opt.script, problems);
+    if (!script) {
+      for (auto& p : problems) std::fprintf(err, "%s\n", p.c_str());
+      return 1;
+    }
+  }
 
-  EventTrace trace;
-  Subscription routeTrace;
+  GameTrace trace;
   if (!opt.eventsFile.empty()) {
     std::string why;
     if (!trace.Open(opt.eventsFile, why)) {
       std::fprintf(err, "%s\n", why.c_str());
       return 1;
     }
-    Orvan::SetTrace([&trace](std::string_view ev, const std::string& payload) { trace.Write(ev, payload); });
-    // Route changes across platforms travel on their own event, not on the hub.
-    routeTrace = SubPath::onPathChangedE.Subscribe([&trace](SubPath* sp) {
-      if (!sp) return;
-      float length = 0;
-      for (size_t i = 1; i < sp->path.size(); ++i) length += Vec3::Distance(sp->path[i - 1], sp->path[i]);
-      PlatformTD* pf = sp->parentPlatform.get();
-      PathTD* path = sp->parentPath.get();
-      trace.Write("onPathChangedE",
-                  fmt::format("{{\"platform\":{},\"path\":{},\"wp\":{},\"points\":{},\"length\":{:.3f}}}",
-                              JsonQuote(pf ? pf->gameObject().name() : ""), JsonQuote(path ? path->gameObject().name() : ""),
-                              sp->wpIDPlatform, sp->path.size(), length));
-    });
   }
   std::FILE* record = nullptr;
   if (opt.resultJson == "-") {
@@ -302,7 +306,9 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   bot->Begin(botInput);
   // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
   const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
+  auto reportAction = [err](const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); };
   while (!GameControl::IsGameOver() && Time::timeAsDouble() < opt.maxTime && frames < maxFrames) {
+    if (script) script->Frame(backend.script(), static_cast<int>(backend.framesRun()), reportAction);
     bot->Frame();
     backend.Frame();
     ++frames;
@@ -326,7 +332,6 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
 
   waveStarted.End();
   waveCleared.End();
-  Orvan::SetTrace(nullptr);
   if (trace.IsOpen() && !trace.Close()) {
     std::fprintf(err, "%s: writing the event file failed\n", opt.eventsFile.c_str());
     return 1;

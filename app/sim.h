@@ -17,6 +17,8 @@ struct SimOptions {
   std::string bot = "none";
   double maxTime = 3600;  // seconds of game time
   std::string eventsFile;
+  // Timed player actions (app/action_script.h) performed alongside the bot.
+  std::string script;
   // Where to write the run's record as one JSON line; "-" writes it to `out` in place of the
   // wave table.
   std::string resultJson;
@@ -63,8 +65,12 @@ std::string ResultLine(const SimResult& r);
 std::string ResultJson(const SimOptions& opt, const SimResult& r);
 
 // For `orvan check`: when `path` names a level (file or scene name) whose file is well formed,
-// loads it on its own and returns what makes it unplayable; empty otherwise.
-std::vector<std::string> CheckLevelPlayable(const std::string& path);
+// loads it on its own and returns what makes it unplayable; empty otherwise. When it is
+// playable, what may not work as meant goes to `warnings`.
+std::vector<std::string> CheckLevelPlayable(const std::string& path, std::vector<std::string>* warnings = nullptr);
+
+// The file a level is read from: the path itself, or the scene's file under the asset root.
+std::string LevelFile(const std::string& level);
 
 // The loaded level is a perk-shop screen: a perk manager, and no waves or paths.
 bool IsPerkShop();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace orvan::app {
 
 class EventTrace {
@@ -32,6 +34,26 @@ class EventTrace {
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   long lines_ = 0;
+};
+
+// The trace of the game in play: opens the file and hooks every hub event and route change into
+// it until closed. One at a time.
+class GameTrace {
+ public:
+  GameTrace() = default;
+  GameTrace(const GameTrace&) = delete;
+  GameTrace& operator=(const GameTrace&) = delete;
+  ~GameTrace() { Close(); }
+  // False with the reason when the file cannot be written.
+  bool Open(const std::string& path, std::string& error);
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Unhooks and closes; false when a write failed along the way.
+  bool Close();
+
+ private:
+  EventTrace file_;
+  plat::Subscription routes_;
+  bool hooked_ = false;
 };
 
 }  // namespace orvan::app

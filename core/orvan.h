@@ -41,6 +41,16 @@ class Orvan {
   static void SetTrace(TraceFn fn);
   static bool Tracing();
   static void Trace(std::string_view event, const std::string& payload);
+  // The trace's name of a unit: its template's name and a number counted per name in the run
+  // ("Walker#3"), the same for the unit's whole life. "null" for none.
+  static std::string TraceName(const Component* unit);
+  // What the trace says of a game's moments beyond the hub's events (only when tracing).
+  static void TraceCreepReleased(const Component* creep, int wave, int subWave);
+  static void TraceHit(const Component* unit, const Component* by, float shieldDamage, float hpDamage, float shieldLeft,
+                       float hpLeft);
+  // `values` is the effect's own figures as JSON members (",\"duration\":1.000"), empty for an end.
+  static void TraceEffect(const Component* unit, const char* effect, bool applied, const std::string& values = {});
+  static void TraceTarget(const Component* unit, const Component* target);
   // Removes every handler of every event. Engine::Reset does it, and forgets the trace.
   static void ClearAllHandlers();
 

@@ -18,6 +18,8 @@ class Time {
   // Game time in seconds (the fixed-step clock while inside a fixed step).
   static float time();
   static double timeAsDouble();
+  // The frame's game time, the same inside its fixed steps (which run behind it on their clock).
+  static double frameTimeAsDouble();
   // Game seconds this frame (the fixed-step length inside a fixed step).
   static float deltaTime();
   static float fixedDeltaTime();

@@ -61,6 +61,7 @@ void ReportHandleLeaks() {
 
 float Time::time() { return static_cast<float>(TheClock().Now()); }
 double Time::timeAsDouble() { return TheClock().Now(); }
+double Time::frameTimeAsDouble() { return TheClock().time; }
 float Time::deltaTime() { return TheClock().inFixed ? TheClock().fixedDeltaTime : TheClock().deltaTime; }
 float Time::fixedDeltaTime() { return TheClock().fixedDeltaTime; }
 void Time::SetFixedDeltaTime(float dt) {

@@ -11,6 +11,8 @@ packages=(
   python3-matplotlib
   # The Debian package: cpack finds the run-time libraries' package names with dpkg-shlibdeps.
   dpkg-dev
+  # Checks the data schemas against the shipped files in the tests.
+  python3-jsonschema
   # The windowed client: window, GL context and input; OpenGL through libepoxy; sound; PNG files.
   libsdl2-dev libepoxy-dev libopenal-dev libstb-dev
   # Mesa's software renderer and EGL, so the client and its golden-image tests run with no GPU

@@ -1,5 +1,7 @@
 #include "units/unit.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -123,6 +125,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
   HP -= att.damageHP;
   TextOverlay(GetTextOverlayPos(), FormatNumber(att.damage), kWhite, 1);
   PlayAnimHit();
+  Orvan::TraceHit(this, att.srcUnit.get(), att.damageShield, att.damageHP, shield, HP);
   Orvan::OnUnitDamaged(this);
   currentHPStagger = GetHPStaggerDuration();
   currentShieldStagger = GetShieldStaggerDuration();
@@ -142,6 +145,7 @@ void Unit::ApplyEffect(const AttackInstance& att) {
 void Unit::DamageHP(float dmg) {
   HP -= dmg;
   TextOverlay(GetTextOverlayPos(), FormatNumber(dmg), kWhite, 1);
+  Orvan::TraceHit(this, nullptr, 0, dmg, shield, HP);
   Orvan::OnUnitDamaged(this);
   PlayAnimHit();
   currentHPStagger = HPStaggerDuration;
@@ -160,7 +164,9 @@ void Unit::RestoreHP(float value) {
 
 Vec3 Unit::GetTextOverlayPos() const { return GetTargetT().position() + Vec3(0, 0.05f, 0); }
 
+// Every way an effect lands (an attack, an ability) is traced here, as its end is.
 void Unit::ApplyStun(float duration) {
+  if (Orvan::Tracing()) Orvan::TraceEffect(this, "stun", true, fmt::format(",\"duration\":{:.3f}", duration));
   stunDuration = duration;  // a new stun replaces what is left, also when shorter
   if (!stunned) StartRoutine(StunRoutine());
 }
@@ -172,9 +178,15 @@ Routine Unit::StunRoutine() {
     stunDuration -= Time::deltaTime();
   }
   stunned = false;
+  Orvan::TraceEffect(this, "stun", false);
 }
 
-void Unit::ApplySlow(Slow slow) { StartRoutine(SlowRoutine(slow)); }
+void Unit::ApplySlow(Slow slow) {
+  if (Orvan::Tracing())
+    Orvan::TraceEffect(this, "slow", true,
+                       fmt::format(",\"duration\":{:.3f},\"multiplier\":{:.3f}", slow.duration, slow.slowMultiplier));
+  StartRoutine(SlowRoutine(slow));
+}
 
 Routine Unit::SlowRoutine(Slow slow) {
   slowEffectList.push_back(slow);
@@ -185,6 +197,7 @@ Routine Unit::SlowRoutine(Slow slow) {
   });
   if (it != slowEffectList.end()) slowEffectList.erase(it);
   RecomputeSlow();
+  Orvan::TraceEffect(this, "slow", false);
 }
 
 void Unit::RecomputeSlow() {
@@ -202,7 +215,12 @@ void Unit::ResetSlow() {
   RecomputeSlow();
 }
 
-void Unit::ApplyDot(Dot dot) { StartRoutine(DotRoutine(dot)); }
+void Unit::ApplyDot(Dot dot) {
+  if (Orvan::Tracing())
+    Orvan::TraceEffect(this, "dot", true, fmt::format(",\"duration\":{:.3f},\"interval\":{:.3f},\"damage\":{:.3f}",
+                                                      dot.duration, dot.interval, dot.value));
+  StartRoutine(DotRoutine(dot));
+}
 
 Routine Unit::DotRoutine(Dot dot) {
   // The quotient is taken in the fields' own precision, as GetTotalDamage takes it: 3 / 0.3
@@ -222,6 +240,7 @@ Routine Unit::DotRoutine(Dot dot) {
       co_return;
     }
   }
+  Orvan::TraceEffect(this, "dot", false);
 }
 
 void Unit::Buff(const orvan::Buff& buff, const Unit* giver) {

@@ -82,6 +82,14 @@ void Unit::ScanForTarget() {
   }
 
   Unit* held = target.get();
+  // The trace tells of each change of target a scan ends with, whichever way it leaves (a
+  // target dropped after a shot and picked again is no change).
+  struct TargetWatch {
+    const Unit& unit;
+    ~TargetWatch() {
+      if (Orvan::Tracing()) Orvan::TraceTarget(&unit, unit.target.get());
+    }
+  } watch{*this};
   if (!held) {
     Orvan::GetUnitInRange(pos, GetRange(), GetRangeMin(), maskTarget, scratchUnits_);
     if (directionalTargeting) {

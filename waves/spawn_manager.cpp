@@ -223,6 +223,7 @@ Routine SpawnManager::SubWaveRoutine(int waveID, int subWaveIndex) {
       c->moveSpeed = sw.overrideMoveSpd > 0 ? sw.overrideMoveSpd : tmplC->moveSpeed;
       c->Init(pathRef.get(), totalSpawnCount, waveID, nullptr);
       c->countedInWave = true;
+      Orvan::TraceCreepReleased(c, waveID + 1, subWaveIndex + 1);
       totalSpawnCount += 1;
       activeUnitCount += 1;
       if (Wave* cur = FindWave(waveID)) cur->activeUnitCount += 1;

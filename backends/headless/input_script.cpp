@@ -19,6 +19,7 @@ void InputEvent::ApplyTo(InputState& s) const {
     case Type::TouchMove: s.TouchMove(id, pos); break;
     case Type::TouchUp: s.TouchUp(id, pos); break;
     case Type::TouchCancel: s.TouchCancel(id); break;
+    case Type::TouchCancelAll: s.CancelAllTouches(); break;
     case Type::MouseMove: s.MouseMove(pos); break;
     case Type::MouseMotion: s.MouseMotion(pos); break;
     case Type::MouseButton: s.MouseButton(id, down); break;
@@ -90,6 +91,7 @@ Builder& Builder::TouchDown(Vec2 p, int f) { return Add(frame_, Ev(T::TouchDown,
 Builder& Builder::TouchMove(Vec2 p, int f) { return Add(frame_, Ev(T::TouchMove, f, p)); }
 Builder& Builder::TouchUp(Vec2 p, int f) { return Add(frame_, Ev(T::TouchUp, f, p)); }
 Builder& Builder::TouchCancel(int f) { return Add(frame_, Ev(T::TouchCancel, f)); }
+Builder& Builder::TouchCancelAll() { return Add(frame_, Ev(T::TouchCancelAll, 0)); }
 Builder& Builder::MouseMove(Vec2 p) { return Add(frame_, Ev(T::MouseMove, 0, p)); }
 Builder& Builder::MouseMotion(Vec2 d) { return Add(frame_, Ev(T::MouseMotion, 0, d)); }
 Builder& Builder::MouseButton(int b, bool down) { return Add(frame_, ButtonEv(b, down)); }
@@ -145,6 +147,7 @@ const char* TypeName(T t) {
     case T::TouchMove: return "touchMove";
     case T::TouchUp: return "touchUp";
     case T::TouchCancel: return "touchCancel";
+    case T::TouchCancelAll: return "touchCancelAll";
     case T::MouseMove: return "mouseMove";
     case T::MouseMotion: return "mouseMotion";
     case T::MouseButton: return "mouseButton";
@@ -243,6 +246,7 @@ json InputScript::ToJson() const {
       case T::TouchMove:
       case T::TouchUp: j["finger"] = e.id; j["pos"] = Pos(e.pos); break;
       case T::TouchCancel: j["finger"] = e.id; break;
+      case T::TouchCancelAll: break;
       case T::MouseMove: j["pos"] = Pos(e.pos); break;
       case T::MouseMotion: j["delta"] = Pos(e.pos); break;
       case T::MouseButton: j["button"] = e.id; j["down"] = e.down; break;
@@ -266,8 +270,11 @@ std::optional<InputScript> InputScript::FromJson(const json& j, std::string_view
   auto report = [&](std::string msg) { found.push_back(std::move(msg)); };
   const json* list = &j;
   if (j.is_object()) {
+    // A recorded session is a script too: its header says where it was recorded.
+    static const std::set<std::string> kHeader = {"recording", "build", "level", "levelDigest", "dataDigest",
+                                                  "seed", "bot", "screens", "frameTimes", "actions"};
     for (auto& [k, v] : j.items())
-      if (k != "events") report(fmt::format("{}: unknown field \"{}\"", source, k));
+      if (k != "events" && !kHeader.contains(k)) report(fmt::format("{}: unknown field \"{}\"", source, k));
     if (!j.contains("events")) report(fmt::format("{}: missing \"events\"", source));
     else list = &j["events"];
   }
@@ -275,7 +282,7 @@ std::optional<InputScript> InputScript::FromJson(const json& j, std::string_view
   if (!list->is_array()) {
     if (found.empty()) report(fmt::format("{}: events must be a list of events", source));
   } else {
-    static const std::set<std::string> kTypes = {"touchDown", "touchMove", "touchUp", "touchCancel", "mouseMove",
+    static const std::set<std::string> kTypes = {"touchDown", "touchMove", "touchUp", "touchCancel", "touchCancelAll", "mouseMove",
                                                  "mouseMotion", "mouseButton", "key", "axis", "scroll", "tap",
                                                  "drag", "mouseDrag", "press", "click"};
     for (size_t i = 0; i < list->size(); ++i) {
@@ -314,6 +321,9 @@ std::optional<InputScript> InputScript::FromJson(const json& j, std::string_view
       } else if (type == "touchCancel") {
         r.Allow({"finger"});
         b.TouchCancel(finger());
+      } else if (type == "touchCancelAll") {
+        r.Allow({});
+        b.TouchCancelAll();
       } else if (type == "mouseMove") {
         r.Allow({"pos"});
         b.MouseMove(r.Point("pos"));

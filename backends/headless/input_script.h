@@ -17,7 +17,9 @@ namespace plat {
 
 // One fed event, as a script stores it.
 struct InputEvent {
-  enum class Type : uint8_t { TouchDown, TouchMove, TouchUp, TouchCancel, MouseMove, MouseMotion, MouseButton, Key, Axis, Scroll };
+  enum class Type : uint8_t {
+    TouchDown, TouchMove, TouchUp, TouchCancel, TouchCancelAll, MouseMove, MouseMotion, MouseButton, Key, Axis, Scroll
+  };
   Type type = Type::MouseMove;
   int id = 0;        // finger id (touches) or button (MouseButton)
   Vec2 pos;          // position, or travel for MouseMotion
@@ -60,6 +62,7 @@ class InputScript {
     Builder& TouchMove(Vec2 pos, int finger = 0);
     Builder& TouchUp(Vec2 pos, int finger = 0);
     Builder& TouchCancel(int finger = 0);
+    Builder& TouchCancelAll();  // every finger, as a window losing focus does
     Builder& MouseMove(Vec2 pos);
     Builder& MouseMotion(Vec2 delta);
     Builder& MouseButton(int button, bool down);
@@ -87,7 +90,7 @@ class InputScript {
   int LastFrame() const { return entries_.empty() ? -1 : entries_.back().frame; }
 
   // JSON: {"events": [{"frame": 3, "type": "tap", "pos": [640, 360]}, ...]} or the bare list.
-  // Types: touchDown touchMove touchUp touchCancel (finger, pos), mouseMove (pos), mouseMotion
+  // Types: touchDown touchMove touchUp touchCancel (finger, pos), touchCancelAll, mouseMove (pos), mouseMotion
   // (delta [x, y]), mouseButton (button, down), key (key, down), axis (name, value), scroll
   // (delta), and the helpers tap (pos, finger), drag and mouseDrag (from, to, frames, finger or
   // button), press (key, frames), click (pos, button). Keys by name ("Escape") or code (27).

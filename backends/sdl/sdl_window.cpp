@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "backends/headless/input_script.h"
 #include "platform/log.h"
 #include "platform/screen.h"
 
@@ -182,7 +183,71 @@ void Window::OpenController(int index) {
   }
 }
 
-void Window::CloseController(int instanceId, InputState& input) {
+// Feeds the input state and tells a recorder each event as the script format holds it.
+class Window::Feed {
+ public:
+  Feed(InputState& in, const std::function<void(const InputEvent&)>& record) : in_(in), record_(record) {}
+  Vec2 WindowToScreen(Vec2 p, Vec2 size) const { return in_.WindowToScreen(p, size); }
+  Key KeyFor(Action a) const { return in_.KeyFor(a); }
+  void CancelAllTouches() {
+    in_.CancelAllTouches();
+    Tell(InputEvent::Type::TouchCancelAll);
+  }
+  void MouseButton(int b, bool down) {
+    in_.MouseButton(b, down);
+    Tell(InputEvent::Type::MouseButton, b, {}, Key::None, down);
+  }
+  void SetKey(Key k, bool down) {
+    in_.SetKey(k, down);
+    Tell(InputEvent::Type::Key, 0, {}, k, down);
+  }
+  void MouseMove(Vec2 p) {
+    in_.MouseMove(p);
+    Tell(InputEvent::Type::MouseMove, 0, p);
+  }
+  void Scroll(float notches) {
+    in_.Scroll(notches);
+    Tell(InputEvent::Type::Scroll, 0, {}, Key::None, false, notches);
+  }
+  void TouchDown(int id, Vec2 p) {
+    in_.TouchDown(id, p);
+    Tell(InputEvent::Type::TouchDown, id, p);
+  }
+  void TouchMove(int id, Vec2 p) {
+    in_.TouchMove(id, p);
+    Tell(InputEvent::Type::TouchMove, id, p);
+  }
+  void TouchUp(int id, Vec2 p) {
+    in_.TouchUp(id, p);
+    Tell(InputEvent::Type::TouchUp, id, p);
+  }
+  void Axis(const char* name, float v) {
+    in_.Axis(name, v);
+    if (!record_) return;
+    InputEvent e;
+    e.type = InputEvent::Type::Axis;
+    e.axis = name;
+    e.value = v;
+    record_(e);
+  }
+
+ private:
+  void Tell(InputEvent::Type t, int id = 0, Vec2 pos = {}, Key key = Key::None, bool down = false, float value = 0) {
+    if (!record_) return;
+    InputEvent e;
+    e.type = t;
+    e.id = id;
+    e.pos = pos;
+    e.key = key;
+    e.down = down;
+    e.value = value;
+    record_(e);
+  }
+  InputState& in_;
+  const std::function<void(const InputEvent&)>& record_;
+};
+
+void Window::CloseController(int instanceId, Feed& input) {
   for (Pad& p : pads_)
     if (p.controller && p.instanceId == instanceId) {
       SDL_GameControllerClose(p.controller);
@@ -197,7 +262,7 @@ void Window::CloseController(int instanceId, InputState& input) {
     }
 }
 
-void Window::HandleEvent(const SDL_Event& e, InputState& in) {
+void Window::HandleEvent(const SDL_Event& e, Feed& in) {
   Vec2 win{static_cast<float>(windowW_), static_cast<float>(windowH_)};
   auto toScreen = [&](float x, float y) { return in.WindowToScreen({x, y}, win); };
   switch (e.type) {
@@ -280,7 +345,8 @@ void Window::HandleEvent(const SDL_Event& e, InputState& in) {
   }
 }
 
-bool Window::PumpEvents(InputState& in) {
+bool Window::PumpEvents(InputState& state, const std::function<void(const InputEvent&)>& record) {
+  Feed in(state, record);
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e, in);
   // Sticks and triggers are read as they stand: the first stick pans, the second turns, the

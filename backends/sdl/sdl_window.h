@@ -3,6 +3,7 @@
 // (mouse, keys, wheel, touches, game controllers) fed into the engine's InputState each frame.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/input.h"
@@ -10,6 +11,10 @@
 struct SDL_Window;
 union SDL_Event;
 typedef struct _SDL_GameController SDL_GameController;
+
+namespace plat {
+struct InputEvent;
+}
 
 namespace plat::sdl {
 
@@ -37,9 +42,10 @@ class Window {
   // set, or SDL_VIDEODRIVER names a driver. `why` says what is missing.
   static bool DisplayAvailable(std::string& why);
 
-  // Reads the pending window events into `input` (the frame was begun by the caller). Returns
-  // false once the player closed the window.
-  bool PumpEvents(InputState& input);
+  // Reads the pending window events into `input` (the frame was begun by the caller), handing
+  // each event fed to `record` too when given (a session being recorded). Returns false once
+  // the player closed the window.
+  bool PumpEvents(InputState& input, const std::function<void(const InputEvent&)>& record = {});
   void SwapBuffers();
   void ToggleFullscreen();
   bool fullscreen() const;
@@ -52,9 +58,10 @@ class Window {
 
  private:
   void UpdateScreen();
-  void HandleEvent(const SDL_Event& e, InputState& input);
+  class Feed;
+  void HandleEvent(const SDL_Event& e, Feed& input);
   void OpenController(int joystickIndex);
-  void CloseController(int instanceId, InputState& input);
+  void CloseController(int instanceId, Feed& input);
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;

@@ -3,6 +3,10 @@
 // built executable, as a player or a CI job would.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -246,6 +250,66 @@ TEST(OrvanSim, EventTraceIsByteIdenticalForTheSameArgumentsAndDiffersBySeed) {
                          "onResourceE", "onPathChangedE", "onGameOverE"})
     EXPECT_NE(a.find(std::string("\"event\":\"") + ev + "\""), std::string::npos) << ev;
   EXPECT_NE(a.find("\"event\":\"onGameOverE\",\"data\":{\"won\":true}"), std::string::npos);
+}
+
+TEST(OrvanSim, TheTraceSaysWhatHappenedToWhomAndByHowMuch) {
+  fs::path p = TempDir() / "readable.jsonl";
+  Result r = Orvan("sim Orvan_Demo_Maze_Terrain --bot auto --seed 2 --events " + p.string());
+  ASSERT_EQ(r.rc, 0) << r.err;
+  static const std::regex name(R"(^[A-Za-z][A-Za-z ]*#[1-9]\d*$)");
+  std::map<long, std::string> timeOfFrame;
+  std::vector<int> total;
+  std::set<std::string> released, applied;
+  std::map<std::string, double> hp;
+  int hits = 0, ended = 0, targets = 0;
+  for (const std::string& l : Lines(Slurp(p))) {
+    nlohmann::json j = nlohmann::json::parse(l);
+    const std::string ev = j["event"];
+    const nlohmann::json& d = j["data"];
+    // One time per frame, the frame's own.
+    auto [at, fresh] = timeOfFrame.try_emplace(j["frame"].get<long>(), l.substr(5, l.find(',') - 5));
+    EXPECT_EQ(at->second, l.substr(5, l.find(',') - 5)) << l;
+    // Units by template name and number, never by object id (a catalogue item keeps its
+    // catalogue id beside its name: abilities and perks are data, not scene objects).
+    EXPECT_FALSE(d.contains("id") && !d.contains("item")) << l;
+    for (const char* k : {"unit", "by", "target"})
+      if (d.contains(k) && !d[k].is_null()) EXPECT_TRUE(std::regex_match(d[k].get<std::string>(), name)) << l;
+    if (ev == "onCreepReleasedE") {
+      EXPECT_EQ(d["unit"].get<std::string>().rfind(d["template"].get<std::string>() + "#", 0), 0u) << l;
+      EXPECT_GE(d["wave"].get<int>(), 1);
+      EXPECT_GE(d["subWave"].get<int>(), 1);
+      released.insert(d["unit"]);
+    } else if (ev == "onUnitDamagedE") {
+      ++hits;
+      // What is left is what there was less the damage (within a frame: no healing between).
+      const std::string u = d["unit"].get<std::string>() + "@" + std::to_string(j["frame"].get<long>());
+      double left = d["hp"].get<double>();
+      if (hp.contains(u)) EXPECT_NEAR(hp[u] - d["hpDamage"].get<double>(), left, 0.002) << l;
+      hp[u] = left;
+    } else if (ev == "onResourceE") {
+      std::vector<int> values = d["values"], now = d["total"];
+      if (!total.empty()) {
+        ASSERT_EQ(now.size(), total.size()) << l;
+        for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], std::max(0, total[i] + values[i])) << l;
+      }
+      total = now;
+    } else if (ev == "onEffectAppliedE") {
+      applied.insert(d["unit"].get<std::string>() + "/" + d["effect"].get<std::string>());
+    } else if (ev == "onEffectEndedE") {
+      ++ended;
+      EXPECT_TRUE(applied.contains(d["unit"].get<std::string>() + "/" + d["effect"].get<std::string>())) << l;
+    } else if (ev == "onTargetChangedE") {
+      ++targets;
+    } else if (ev == "onCreepDestroyedE" && !released.contains(d["unit"])) {
+      // A creep that was not released came out of another one dying.
+      EXPECT_NE(d["unit"].get<std::string>().find("Split"), std::string::npos) << l;
+    }
+  }
+  EXPECT_GT(released.size(), 100u);
+  EXPECT_GT(hits, 1000);
+  EXPECT_GT(ended, 10);
+  EXPECT_GT(targets, 100);
+  EXPECT_FALSE(total.empty());
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ TEST_F(HubTest, EveryEventIsTracedThenHeardByItsOwnHandlersOnly) {
 
   std::vector<HubRow> rows = Rows(s);
   ASSERT_FALSE(rows.empty());
+  // A hit is traced where it lands, with its damage (below), not by the hub.
+  const auto hit = std::find_if(rows.begin(), rows.end(), [](const HubRow& r) { return std::string(r.event) == "onUnitDamagedE"; });
+  ASSERT_NE(hit, rows.end());
+  rows.erase(hit);
   auto raiseEach = [&](const std::function<void(const HubRow&)>& check) {
     for (const HubRow& r : rows) {
       SCOPED_TRACE(r.event);
@@ -164,7 +168,6 @@ TEST_F(HubTest, TracePayloadsKeepTheirFormat) {
     event = e;
     payload = p;
   });
-  const std::string towerId = std::to_string(s.tower->objectId().index);
   struct Case {
     std::function<void()> raise;
     const char* event;
@@ -176,10 +179,23 @@ TEST_F(HubTest, TracePayloadsKeepTheirFormat) {
       {[] { Orvan::OnAbilityTargetSelectModeE(true); }, "onAbilitySelectingTargetE", R"({"flag":true})"},
       {[] { Orvan::OnNewWave(7); }, "onNewWaveE", R"({"wave":7})"},
       {[] { Orvan::OnSpawnTimer(2.5f); }, "onSpawnTimerE", R"({"time":2.500})"},
-      {[] { Orvan::OnResource({1, -2}); }, "onResourceE", R"({"values":[1,-2]})"},
-      {[] { Orvan::OnResource({}); }, "onResourceE", R"({"values":[]})"},
-      {[&] { Orvan::OnUnitTowerDestroyed(s.tower); }, "onTowerDestroyedE",
-       orvtest::Json(R"({"unit":"Tower","id":$id})", {{"id", towerId}})},
+      {[] { Orvan::OnResource({1, -2}); }, "onResourceE", R"({"values":[1,-2],"total":[]})"},
+      {[] { Orvan::OnResource({}); }, "onResourceE", R"({"values":[],"total":[]})"},
+      // Units by template name and a number counted per name from the trace's start.
+      {[&] { Orvan::OnUnitTowerDestroyed(s.tower); }, "onTowerDestroyedE", R"({"unit":"Tower#1"})"},
+      {[&] { Orvan::OnTowerSold(s.tower); }, "onTowerSoldE", R"({"unit":"Tower#1"})"},
+      {[&] { Orvan::TraceHit(s.creep, s.tower, 2, 3.5f, 0, 6.25f); }, "onUnitDamagedE",
+       R"({"unit":"Creep#1","by":"Tower#1","shieldDamage":2.000,"hpDamage":3.500,"shield":0.000,"hp":6.250})"},
+      {[&] { Orvan::TraceHit(s.creep, nullptr, 0, 1, 0, 5.25f); }, "onUnitDamagedE",
+       R"({"unit":"Creep#1","by":null,"shieldDamage":0.000,"hpDamage":1.000,"shield":0.000,"hp":5.250})"},
+      {[&] { Orvan::TraceEffect(s.creep, "stun", true, ",\"duration\":1.500"); }, "onEffectAppliedE",
+       R"({"unit":"Creep#1","effect":"stun","duration":1.500})"},
+      {[&] { Orvan::TraceEffect(s.creep, "stun", false); }, "onEffectEndedE", R"({"unit":"Creep#1","effect":"stun"})"},
+      {[&] { Orvan::TraceTarget(s.tower, s.creep); }, "onTargetChangedE", R"({"unit":"Tower#1","target":"Creep#1"})"},
+      // A creep that died is done with its number; released again it is another creep.
+      {[&] { Orvan::OnUnitCreepDestroyed(s.creep); }, "onCreepDestroyedE", R"({"unit":"Creep#1"})"},
+      {[&] { Orvan::TraceCreepReleased(s.creep, 2, 1); }, "onCreepReleasedE",
+       R"({"unit":"Creep#2","template":"Creep","wave":2,"subWave":1})"},
       {[] { Orvan::OnUnitCreepDestroyed(nullptr); }, "onCreepDestroyedE", R"({"unit":null})"},
       {[&] { Orvan::OnAbilityReady(&s.ability); }, "onAbilityReadyE", R"({"item":"Nova","id":4})"},
       {[] { Orvan::OnPerkPurchased(nullptr); }, "onPerkPurchasedE", R"({"item":null})"},

@@ -415,11 +415,22 @@ TEST(Script, JsonRoundTripAndFileLoad) {
   script.At(0).MouseMove({1, 2}).MouseMotion({3, -4}).MouseButton(2, true).Scroll(-1).Axis("Horizontal", 0.5f);
   script.At(2).Tap({10, 20}, 3).TouchCancel(1).KeyDown(static_cast<Key>(300)).Press(Key::Q);
   script.At(1).MouseDrag({0, 0}, {4, 4}, 2, 1);
+  script.At(3).TouchCancelAll();
   json j = script.ToJson();
   std::vector<std::string> errors;
   auto back = InputScript::FromJson(j, "mem", &errors);
   ASSERT_TRUE(back) << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(back->ToJson(), j);
+  // A recorded session is a script with a header: the header is taken, other keys are not.
+  json recorded = j;
+  recorded["recording"] = 1;
+  recorded["frameTimes"] = json::array({json::array({0.016, 3})});
+  recorded["seed"] = 4;
+  ASSERT_TRUE(InputScript::FromJson(recorded, "rec", &errors)) << (errors.empty() ? "" : errors[0]);
+  recorded["speed"] = 2;
+  EXPECT_FALSE(InputScript::FromJson(recorded, "rec", &errors));
+  EXPECT_EQ(errors.back(), "rec: unknown field \"speed\"");
+  errors.clear();
 
   char tmpl[] = "/tmp/orvan-input-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
