@@ -121,7 +121,9 @@ void Unit::FixedUpdate() {
 
 void Unit::ApplyEffect(const AttackInstance& att) {
   if (destroyed || att.missed) return;
-  shield -= att.damageShield;
+  // Shots of one volley are resolved when fired, so a shield another shot emptied in the
+  // meantime has less left than this one takes: it stops at empty, never below.
+  shield = std::max(0.0f, shield - att.damageShield);
   HP -= att.damageHP;
   TextOverlay(GetTextOverlayPos(), FormatNumber(att.damage), kWhite, 1);
   PlayAnimHit();

@@ -59,6 +59,19 @@ TEST_F(HealthTest, MissingDamageTableIsReportedAndKeepsTheOldTable) {
   EXPECT_FLOAT_EQ(DamageTable::GetModifier(0, 0), 1);
 }
 
+TEST_F(HealthTest, TwoShotsOfOneVolleyNeverTakeTheShieldBelowEmpty) {
+  Unit* u = Creep({0, 0, 0}, 50, [](Unit& x) { x.defaultShield = x.shield = 10; });
+  // Both shots were resolved while the shield was full, each taking all of it.
+  AttackInstance a;
+  a.damage = 12;
+  a.damageShield = 10;
+  a.damageHP = 2;
+  u->ApplyEffect(a);
+  u->ApplyEffect(a);
+  EXPECT_FLOAT_EQ(u->shield, 0);
+  EXPECT_FLOAT_EQ(u->HP, 46);
+}
+
 TEST_F(HealthTest, ApplyEffectSplitsAndShowsTheTotal) {
   TextLog texts;
   int damaged = 0;
