@@ -18,6 +18,7 @@
 namespace plat {
 
 class Component;
+class Collider;
 class FieldVisitor;
 namespace internal {
 struct Lifecycle;
@@ -39,6 +40,7 @@ struct ObjectNode {
   bool destroyed = false;
   bool physicsQueued = false;
   uint16_t colliderCount = 0;
+  Collider* soleCollider = nullptr;  // the registered collider while there is exactly one
   ObjectNode* parent = nullptr;
   std::vector<ObjectNode*> children;
   std::vector<std::unique_ptr<Component>> components;
