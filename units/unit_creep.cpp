@@ -243,7 +243,8 @@ void UnitCreep::Destroyed(float delay) {
   if (destroyed) return;
   destroyed = true;
 
-  RscValues reward(valueRscMin.size(), 0);
+  RscValues& reward = reward_;
+  reward.assign(valueRscMin.size(), 0);
   for (size_t i = 0; i < valueRscMin.size(); ++i) {
     int hi = i < valueRscMax.size() ? valueRscMax[i] : valueRscMin[i];
     reward[i] = Random::Range(valueRscMin[i], hi);

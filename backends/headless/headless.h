@@ -93,6 +93,11 @@ class HeadlessBackend {
   InputScript script_;
   long frames_ = 0;
   FrameRecord record_;
+  // Entries of earlier frames, kept with their buffers so that recording a frame like the last
+  // one allocates nothing.
+  std::vector<FrameRecord::Mesh> spareMeshes_;
+  std::vector<FrameRecord::Line> spareLines_;
+  std::vector<FrameRecord::Particles> spareParticles_;
 };
 
 }  // namespace plat
