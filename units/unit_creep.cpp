@@ -243,7 +243,8 @@ void UnitCreep::Destroyed(float delay) {
   if (destroyed) return;
   destroyed = true;
 
-  RscValues& reward = reward_;
+  // One list for every kill: paying it out copies it before anything can kill again.
+  static RscValues reward;
   reward.assign(valueRscMin.size(), 0);
   for (size_t i = 0; i < valueRscMin.size(); ++i) {
     int hi = i < valueRscMax.size() ? valueRscMax[i] : valueRscMin[i];

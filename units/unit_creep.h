@@ -80,7 +80,6 @@ class UnitCreep : public Unit {
   Quat TurnTowards(ObjectNode* n, Vec3 look, float rate);
   // Guards the path finder's answer against a creep that died or was re-used meanwhile.
   int routeRequest_ = 0;
-  RscValues reward_;  // the kill reward being paid, kept for the creep's next life
   // The last turn's inputs and results, reused while they repeat bit for bit (on a straight leg
   // the creep's heading stops changing): the facing the creep turns towards is a function of
   // the unit look direction alone, and the turn of the current rotation, that facing and the
