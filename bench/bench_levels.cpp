@@ -1,21 +1,20 @@
 // Heap allocations in real play: whole games of the demo levels with the best bot, counted by
 // a global operator new while the game steps (the bot's own work between frames is not
 // counted). "steady" leaves out the frames in which the scene gained objects it never had
-// before (towers built, pools growing); those are the only frames allowed to allocate.
+// before (towers built, pools growing).
 // ORVAN_ALLOC_TRACE=N prints the call stacks of the first N steady-play allocations.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "app/bot.h"
 #include "app/sim.h"
 #include "backends/headless/headless.h"
+#include "bench/bench_common.h"
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "platform/engine.h"
@@ -23,7 +22,7 @@
 #include "platform/random.h"
 
 namespace {
-std::atomic<long> g_allocs{0};
+long g_counted = 0;
 bool g_armed = false;
 // Stacks of this frame's allocations, printed once the frame turns out to be steady play.
 struct Stack {
@@ -33,25 +32,20 @@ struct Stack {
 };
 Stack g_stacks[64];
 int g_stackCount = 0, g_traceLeft = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (g_armed) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_stackCount < g_traceLeft && g_stackCount < 64) {
-      Stack& st = g_stacks[g_stackCount++];
-      st.bytes = n;
-      st.depth = backtrace(st.frames, 24);
-    }
+// Counts (and keeps the stacks of) the allocations made while the game steps.
+void Seen(std::size_t n) {
+  if (!g_armed) return;
+  ++g_counted;
+  if (g_stackCount < g_traceLeft && g_stackCount < 64) {
+    Stack& st = g_stacks[g_stackCount++];
+    st.bytes = n;
+    g_armed = false;  // backtrace may allocate the first time
+    st.depth = backtrace(st.frames, 24);
+    g_armed = true;
   }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+}  // namespace
 
 using namespace orvan;
 
@@ -63,6 +57,7 @@ void BM_LevelAllocations(benchmark::State& state) {
   const char* level = kLevels[state.range(0)];
   const uint64_t seed = static_cast<uint64_t>(state.range(1));
   if (const char* t = std::getenv("ORVAN_ALLOC_TRACE")) g_traceLeft = std::atoi(t);
+  bench::onAllocation = Seen;
   double steps = 0, steadySteps = 0, allocs = 0, steadyAllocs = 0, frames = 0;
   for (auto _ : state) {
     Log::SetQuiet(true);
@@ -78,13 +73,13 @@ void BM_LevelAllocations(benchmark::State& state) {
     size_t highWater = Engine::LiveObjectCount();
     while (!GameControl::IsGameOver() && Time::timeAsDouble() < 3600 && frames < 1e6) {
       bot->Frame();
-      const long before = g_allocs.load();
+      const long before = g_counted;
       const uint64_t stepsBefore = Time::fixedStepCount();
       g_armed = true;
       g_stackCount = 0;
       backend.Frame();
       g_armed = false;
-      const double n = static_cast<double>(g_allocs.load() - before);
+      const double n = static_cast<double>(g_counted - before);
       const double s = static_cast<double>(Time::fixedStepCount() - stepsBefore);
       allocs += n;
       steps += s;

@@ -4,11 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/bench_common.h"
 #include "core/orvan.h"
 #include "paths/path_td.h"
 #include "platform/colliders.h"
@@ -20,21 +18,6 @@
 #include "units/shoot_object.h"
 #include "units/unit.h"
 #include "units/unit_creep.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace orvan;
 
@@ -93,18 +76,7 @@ void BuildWave(int creeps, int towers) {
     o.SetPosition({x, 0, (i % 2) ? 4.0f : -4.0f});
     o.SetLayer(Orvan::GetLayerTower());
     o.AddComponent<SphereCollider>()->radius = 0.5f;
-    Unit* u = o.AddComponent<Unit>();
-    UnitStat s;
-    s.hit = 1;
-    s.range = 10;
-    s.cooldown = 1;
-    s.shootObject = shot;
-    u->stats = {s};
-    u->targetPriority = Unit::_TargetPriority::Nearest;
-    u->maskTarget = LayerSet::Of(Orvan::GetLayerCreep()) | LayerSet::Of(Orvan::GetLayerCreepF());
-    o.SetActive(true);
-    u->StartRoutine(u->ScanForTargetRoutine());
-    u->StartRoutine(u->TurretRoutine());
+    bench::AddTurret(o, shot);
   }
   Engine::Frame(kStep);
 }
@@ -115,9 +87,9 @@ void BM_WaveStep(benchmark::State& state) {
   // Settle: every turret has scanned and fired, every creep has changed section at least once.
   for (int i = 0; i < 900; ++i) Engine::Frame(kStep);
   uint64_t stepsBefore = Time::fixedStepCount();
-  long allocBefore = g_allocs.load();
+  long allocBefore = bench::allocations.load();
   for (auto _ : state) Engine::Frame(kStep);
-  long allocs = g_allocs.load() - allocBefore;
+  long allocs = bench::allocations.load() - allocBefore;
   double steps = static_cast<double>(Time::fixedStepCount() - stepsBefore);
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / std::max(1.0, steps);
   state.counters["per_creep"] = benchmark::Counter(static_cast<double>(creeps),
