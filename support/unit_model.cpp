@@ -52,11 +52,19 @@ void UnitModel::OnEnable() {
   rise = 1;
   lift = 0;
   turretRotation = Quat::Identity();
+  // Looked up on every activation: a copy's handles would still name the template's units.
+  tower_ = GetComponent<UnitTower>();
+  creep_ = tower_ ? nullptr : GetComponent<UnitCreep>();
 }
 
 void UnitModel::LateUpdate() {
   SceneObject self = gameObject();
-  if (auto* tower = GetComponent<UnitTower>()) {
+  if (!tower_ && !creep_) {
+    // A unit added after the model was enabled.
+    tower_ = GetComponent<UnitTower>();
+    creep_ = tower_ ? nullptr : GetComponent<UnitCreep>();
+  }
+  if (auto* tower = tower_.get()) {
     float p = std::clamp(tower->GetBuildProgress(), 0.0f, 1.0f);
     if (tower->construction == UnitTower::_Construction::Constructing) rise = 0.08f + 0.92f * p;
     else if (tower->construction == UnitTower::_Construction::Deconstructing) rise = std::max(0.02f, 1 - p);
@@ -75,7 +83,7 @@ void UnitModel::LateUpdate() {
     turretRotation = Quat::Euler({0, yaw_, 0});
     return;
   }
-  if (auto* creep = GetComponent<UnitCreep>()) {
+  if (auto* creep = creep_.get()) {
     if (creep->flying) {
       float phase = static_cast<float>(self.id().index % 17);
       lift = flyHeight + 0.18f * std::sin(Time::time() * 3.1f + phase);

@@ -10,6 +10,8 @@
 namespace orvan {
 
 class Unit;
+class UnitCreep;
+class UnitTower;
 
 class UnitModel : public MeshRenderer {
   ORV_COMPONENT(UnitModel, MeshRenderer)
@@ -35,6 +37,10 @@ class UnitModel : public MeshRenderer {
  private:
   float yaw_ = 0;  // the drawn turret's yaw in the object's space, degrees
   bool aimed_ = false;
+  // The unit on this object, found when the model is enabled (per-frame lookups of two kinds
+  // defeat the object's one-entry component cache).
+  Ref<UnitTower> tower_;
+  Ref<UnitCreep> creep_;
 };
 
 }  // namespace orvan

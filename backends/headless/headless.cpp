@@ -45,6 +45,10 @@ T& Reuse(std::vector<T>& entries, std::vector<T>& spare) {
 void HeadlessBackend::Record() {
   FrameRecord& r = record_;
   r.frame = frames_;
+  if (!recording_) {
+    Presentation::TakeSoundCommands(r.sounds);  // the queue drains as a window's would
+    return;
+  }
   r.screen = Screen::info();
 
   r.camera = {};
@@ -57,14 +61,14 @@ void HeadlessBackend::Record() {
   Recycle(r.meshes, spareMeshes_);
   for (const MeshRenderer* m : Presentation::meshRenderers()) {
     if (!m->visible) continue;
-    SceneObject o = m->gameObject();
+    ObjectNode* n = m->node();
     FrameRecord::Mesh& e = Reuse(r.meshes, spareMeshes_);
-    e.object = o.id();
+    e.object = n->id;
     e.mesh = m->mesh;
     e.material = m->material;
-    e.position = o.position();
-    e.rotation = o.rotation();
-    e.scale = o.lossyScale();
+    e.position = n->WorldPosition();
+    e.rotation = n->WorldRotation();
+    e.scale = n->WorldScale();
   }
 
   Recycle(r.lines, spareLines_);
