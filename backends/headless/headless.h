@@ -86,7 +86,7 @@ class HeadlessBackend {
   long framesRun() const { return frames_; }
   // What the last frame run handed the window (frame -1 and empty before the first).
   const FrameRecord& lastFrame() const { return record_; }
-  // Off: frames are not recorded (lastFrame() keeps its frame number and sound commands only),
+  // Off: frames are not recorded (lastFrame() updates only its frame number and sound commands),
   // for runs that look at nothing, like the simulator's. On by default.
   void SetRecording(bool on) { recording_ = on; }
 
