@@ -1,6 +1,7 @@
 #include "support/unit_model.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
@@ -80,7 +81,14 @@ void UnitModel::LateUpdate() {
         aimed_ = true;
       }
     }
-    turretRotation = Quat::Euler({0, yaw_, 0});
+    // A turret at rest keeps its yaw for many frames: the rotation is made again only when the
+    // yaw or the rotation itself has changed.
+    if (std::memcmp(&yaw_, &posedYaw_, sizeof yaw_) != 0 ||
+        std::memcmp(&turretRotation, &posedRotation_, sizeof turretRotation) != 0) {
+      turretRotation = Quat::Euler({0, yaw_, 0});
+      posedYaw_ = yaw_;
+      posedRotation_ = turretRotation;
+    }
     return;
   }
   if (auto* creep = creep_.get()) {

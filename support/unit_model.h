@@ -5,6 +5,8 @@
 //   {"type": "UnitModel", "mesh": "Models/Cannon"}
 #pragma once
 
+#include <limits>
+
 #include "core/common.h"
 
 namespace orvan {
@@ -41,6 +43,9 @@ class UnitModel : public MeshRenderer {
   // defeat the object's one-entry component cache).
   Ref<UnitTower> tower_;
   Ref<UnitCreep> creep_;
+  // The yaw turretRotation was last made from, and what it was made into (NaN: none yet).
+  float posedYaw_ = std::numeric_limits<float>::quiet_NaN();
+  Quat posedRotation_;
 };
 
 }  // namespace orvan
