@@ -263,6 +263,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
 
   Random::Seed(opt.seed);
   HeadlessBackend backend(1.0f / 60.0f);
+  backend.SetRecording(false);  // nobody looks at the frames
   if (!LoadLevel(opt.level, err)) return 1;
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to

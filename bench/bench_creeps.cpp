@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "bench/bench_common.h"
 #include "paths/path_td.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -15,23 +16,7 @@
 #include "support/object_pool.h"
 #include "units/unit_creep.h"
 
-namespace {
-std::atomic<long> g_allocs{0};
-bool g_armed = false;
-}
 extern "C" __attribute__((noinline)) void orvan_bench_alloc_seen() { asm volatile(""); }
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (g_armed) orvan_bench_alloc_seen();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace orvan;
 
@@ -81,11 +66,11 @@ void WalkSteps(benchmark::State& state, bool flying) {
   // Warm up: every creep changes section at least once so its point buffer has grown.
   for (int i = 0; i < 800; ++i) Engine::Frame(kStep);
   uint64_t stepsBefore = Time::fixedStepCount();
-  long allocBefore = g_allocs.load();
-  g_armed = true;
+  long allocBefore = bench::allocations.load();
+  bench::onAllocation = [](std::size_t) { orvan_bench_alloc_seen(); };
   for (auto _ : state) Engine::Frame(kStep);
-  g_armed = false;
-  long allocs = g_allocs.load() - allocBefore;
+  bench::onAllocation = nullptr;
+  long allocs = bench::allocations.load() - allocBefore;
   double steps = static_cast<double>(Time::fixedStepCount() - stepsBefore);
   state.counters["fixed_steps_per_frame"] = steps / static_cast<double>(state.iterations());
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / std::max(1.0, steps);

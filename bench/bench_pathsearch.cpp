@@ -1,12 +1,15 @@
-// Route search speed on square platforms with 20 % random obstacles, 4- and 8-connected:
-// PathSearch against the slot-scanning search it must agree with, and against Boost Graph's
-// astar_search on the same links. Also the block check a build manager runs for one cell.
+// Route search speed on square platforms with 20 % random obstacles, 4- and 8-connected, from
+// the middle of one edge to the middle of the other and from corner to corner: PathSearch
+// against the slot-scanning search it must agree with, a plain binary-heap A* of the same links
+// and heuristic, and Boost Graph's astar_search. Also the block check a build manager runs for one cell.
 // At the end a table gives time per search, nodes expanded and the speed ratios.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <limits>
 #include <map>
 #include <memory>
+#include <queue>
 #include <random>
 #include <tuple>
 
@@ -58,12 +61,16 @@ struct Heuristic : boost::astar_heuristic<BGraph, float> {
 };
 #endif
 
-// One benchmark platform: entry on the left edge, exit on the right, both free, and a seed
-// chosen so that a route exists.
+// One benchmark platform: entry in the middle of the left edge and exit in the middle of the
+// right one, or entry in one corner and exit in the opposite one; both free, and a seed chosen
+// so that a route exists.
 struct Platform {
   NodeGraph graph;
   int start = 0, end = 0;
   std::vector<Vec3> pos;
+  // The binary-heap search's per-node state.
+  std::vector<float> heapG;
+  std::vector<uint8_t> heapClosed;
 #ifdef ORVAN_HAVE_BOOST
   std::unique_ptr<BGraph> bgraph;
   std::vector<float> dist, rank;
@@ -72,21 +79,23 @@ struct Platform {
 #endif
 };
 
-Platform& GetPlatform(int size, bool diagonal) {
-  static std::map<std::pair<int, bool>, std::unique_ptr<Platform>> cache;
-  auto& slot = cache[{size, diagonal}];
+Platform& GetPlatform(int size, bool diagonal, bool corners) {
+  static std::map<std::tuple<int, bool, bool>, std::unique_ptr<Platform>> cache;
+  auto& slot = cache[{size, diagonal, corners}];
   if (slot) return *slot;
   slot = std::make_unique<Platform>();
   Platform& p = *slot;
   for (uint64_t seed = 1;; ++seed) {
     std::vector<uint8_t> walk = Obstacles(size, size, 0.2f, seed * 7919 + size);
-    p.start = (size / 2) * size;
-    p.end = (size / 2) * size + size - 1;
+    p.start = corners ? 0 : (size / 2) * size;
+    p.end = corners ? size * size - 1 : (size / 2) * size + size - 1;
     walk[p.start] = walk[p.end] = 1;
     p.graph = NodeGraph::BuildFlat(size, size, Vec3(0, 0, 0), 1.0f, walk, diagonal);
     if (!orvan::ForceSearch(p.graph, p.start, p.end, -1).empty()) break;
   }
   for (const auto& n : p.graph.Nodes()) p.pos.push_back(n.pos);
+  p.heapG.resize(p.graph.Size());
+  p.heapClosed.resize(p.graph.Size());
 #ifdef ORVAN_HAVE_BOOST
   std::vector<std::pair<int, int>> edges;
   std::vector<EdgeW> props;
@@ -108,7 +117,7 @@ Platform& GetPlatform(int size, bool diagonal) {
 }
 
 void BM_Search(benchmark::State& state) {
-  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0);
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
   PathSearch search;
   int64_t expanded = 0;
   for (auto _ : state) {
@@ -124,7 +133,7 @@ void BM_Search(benchmark::State& state) {
 }
 
 void BM_LinearScan(benchmark::State& state) {
-  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0);
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
   int64_t expanded = 0;
   for (auto _ : state) {
     auto r = orvan::oracle::Search(p.graph, &p.graph[p.start], &p.graph[p.end], -1, orvan::_PathSmoothing::On);
@@ -134,9 +143,54 @@ void BM_LinearScan(benchmark::State& state) {
   state.counters["expanded"] = static_cast<double>(expanded);
 }
 
+// A* as a textbook writes it: a std::priority_queue of (f, node) with stale entries skipped,
+// straight-line distance to the exit as the heuristic.
+void BM_BinaryHeap(benchmark::State& state) {
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+  using Entry = std::pair<float, int>;
+  std::vector<Entry> storage;
+  storage.reserve(p.pos.size());
+  const Vec3 goal = p.pos[static_cast<size_t>(p.end)];
+  const int degree = p.graph.Degree();
+  const auto& links = p.graph.Links();
+  int64_t expanded = 0;
+  float found = 0;
+  for (auto _ : state) {
+    std::fill(p.heapG.begin(), p.heapG.end(), std::numeric_limits<float>::infinity());
+    std::fill(p.heapClosed.begin(), p.heapClosed.end(), 0);
+    storage.clear();
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(), std::move(storage));
+    expanded = 0;
+    p.heapG[static_cast<size_t>(p.start)] = 0;
+    open.push({Vec3::Distance(p.pos[static_cast<size_t>(p.start)], goal), p.start});
+    while (!open.empty()) {
+      const int u = open.top().second;
+      open.pop();
+      if (p.heapClosed[static_cast<size_t>(u)]) continue;
+      p.heapClosed[static_cast<size_t>(u)] = 1;
+      ++expanded;
+      if (u == p.end) break;
+      const float gu = p.heapG[static_cast<size_t>(u)];
+      for (int k = 0; k < degree; ++k) {
+        const NodeGraph::Link& l = links[static_cast<size_t>(u) * degree + k];
+        if (l.id < 0) break;
+        const float g = gu + l.cost;
+        if (g < p.heapG[static_cast<size_t>(l.id)]) {
+          p.heapG[static_cast<size_t>(l.id)] = g;
+          open.push({g + Vec3::Distance(p.pos[static_cast<size_t>(l.id)], goal), l.id});
+        }
+      }
+    }
+    found = p.heapG[static_cast<size_t>(p.end)];
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["expanded"] = static_cast<double>(expanded);
+  state.counters["cost"] = found;
+}
+
 #ifdef ORVAN_HAVE_BOOST
 void BM_BoostAstar(benchmark::State& state) {
-  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0);
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
   const BGraph& g = *p.bgraph;
   auto index = boost::get(boost::vertex_index, g);
   int64_t examined = 0;
@@ -160,24 +214,26 @@ void BM_BoostAstar(benchmark::State& state) {
 #endif
 
 void SearchArgs(benchmark::internal::Benchmark* b) {
-  for (int diag = 0; diag <= 1; ++diag)
-    for (int size : {16, 32, 64, 128, 256, 512}) b->Args({size, diag});
+  for (int corners = 0; corners <= 1; ++corners)
+    for (int diag = 0; diag <= 1; ++diag)
+      for (int size : {16, 32, 64, 128, 256, 512}) b->Args({size, diag, corners});
   b->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_Search)->Apply(SearchArgs);
+BENCHMARK(BM_BinaryHeap)->Apply(SearchArgs);
 #ifdef ORVAN_HAVE_BOOST
 BENCHMARK(BM_BoostAstar)->Apply(SearchArgs);
 #endif
 // The slot scan costs about (open list size) per expansion: keep the big grids to a few runs.
 BENCHMARK(BM_LinearScan)->Apply([](benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
-  for (int diag = 0; diag <= 1; ++diag) {
-    for (int size : {16, 32, 64, 128}) b->Args({size, diag});
-  }
+  for (int corners = 0; corners <= 1; ++corners)
+    for (int diag = 0; diag <= 1; ++diag)
+      for (int size : {16, 32, 64, 128}) b->Args({size, diag, corners});
 });
-BENCHMARK(BM_LinearScan)->Args({256, 0})->Args({256, 1})->Iterations(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LinearScan)->Args({512, 0})->Args({512, 1})->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinearScan)->Args({256, 0, 0})->Args({256, 1, 0})->Args({256, 0, 1})->Args({256, 1, 1})->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinearScan)->Args({512, 0, 0})->Args({512, 1, 0})->Args({512, 0, 1})->Args({512, 1, 1})->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 // Block check on a 64 x 64 platform (4-connected, 20 % obstacles) crossed by two routes, west to
 // east and south to north. For a candidate cell, each route that passes within 0.85 cells of it is
@@ -274,35 +330,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
       std::string name = r.benchmark_name();
-      int size = 0, diag = 0;
+      int size = 0, diag = 0, corners = 0;
       char kind[64] = {};
-      if (std::sscanf(name.c_str(), "BM_%63[A-Za-z]/%d/%d", kind, &size, &diag) != 3) continue;
+      if (std::sscanf(name.c_str(), "BM_%63[A-Za-z]/%d/%d/%d", kind, &size, &diag, &corners) != 4) continue;
       double us = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
       auto it = r.counters.find("expanded");
       double exp = it == r.counters.end() ? 0 : it->second.value;
       // With repetitions, keep the quickest: the one least disturbed by other work on the machine.
-      auto& cell = rows_[{size, diag}][kind];
+      auto& cell = rows_[{corners, size, diag}][kind];
       if (cell.first == 0 || us < cell.first) cell = {us, exp};
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    fmt::print("\n{:>6} {:>4} | {:>11} {:>9} {:>7} | {:>12} {:>9} | {:>11} {:>9} | {:>8} {:>8}\n", "grid", "conn",
-               "search_us", "expanded", "ns/exp", "linear_us", "expanded", "boost_us", "expanded", "x_linear",
-               "x_boost");
+    fmt::print("\n{:>6} {:>6} {:>4} | {:>11} {:>9} {:>7} | {:>12} {:>9} | {:>9} {:>9} | {:>11} {:>9} | {:>8} {:>6} {:>7}\n",
+               "from", "grid", "conn", "search_us", "expanded", "ns/exp", "linear_us", "expanded", "heap_us", "expanded",
+               "boost_us", "expanded", "x_linear", "x_heap", "x_boost");
     for (auto& [k, m] : rows_) {
       auto get = [&](const char* n) { return m.count(n) ? m[n] : std::pair<double, double>{0, 0}; };
-      auto s = get("Search"), l = get("LinearScan"), b = get("BoostAstar");
-      fmt::print("{:>6} {:>4} | {:>11.2f} {:>9.0f} {:>7.1f} | {:>12.1f} {:>9.0f} | {:>11.2f} {:>9.0f} | {:>8.1f} {:>8.2f}\n",
-                 fmt::format("{0}x{0}", k.first), k.second ? 8 : 4, s.first, s.second,
-                 s.second > 0 ? s.first * 1000 / s.second : 0, l.first, l.second, b.first, b.second,
-                 s.first > 0 ? l.first / s.first : 0, s.first > 0 ? b.first / s.first : 0);
+      auto s = get("Search"), l = get("LinearScan"), h = get("BinaryHeap"), b = get("BoostAstar");
+      auto x = [&](std::pair<double, double> o) { return s.first > 0 ? o.first / s.first : 0; };
+      fmt::print("{:>6} {:>6} {:>4} | {:>11.2f} {:>9.0f} {:>7.1f} | {:>12.1f} {:>9.0f} | {:>9.2f} {:>9.0f} | {:>11.2f} {:>9.0f} | {:>8.1f} {:>6.2f} {:>7.2f}\n",
+                 std::get<0>(k) ? "corner" : "edge", fmt::format("{0}x{0}", std::get<1>(k)), std::get<2>(k) ? 8 : 4,
+                 s.first, s.second, s.second > 0 ? s.first * 1000 / s.second : 0, l.first, l.second, h.first, h.second,
+                 b.first, b.second, x(l), x(h), x(b));
     }
   }
 
  private:
-  std::map<std::pair<int, int>, std::map<std::string, std::pair<double, double>>> rows_;
+  std::map<std::tuple<int, int, int>, std::map<std::string, std::pair<double, double>>> rows_;
 };
 
 }  // namespace

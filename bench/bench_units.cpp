@@ -2,6 +2,7 @@
 // on a square, with their shots in flight.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_common.h"
 #include "core/orvan.h"
 #include "platform/colliders.h"
 #include "platform/engine.h"
@@ -40,18 +41,7 @@ void Build(int towers, int creeps, float side) {
   }
   for (int i = 0; i < towers; ++i) {
     SceneObject o = place(Orvan::GetLayerTower(), 0.5f);
-    Unit* u = o.AddComponent<Unit>();
-    UnitStat s;
-    s.hit = 1;
-    s.range = 10;
-    s.cooldown = 1;
-    s.shootObject = shot;
-    u->stats = {s};
-    u->targetPriority = Unit::_TargetPriority::Nearest;
-    u->maskTarget = LayerSet::Of(Orvan::GetLayerCreep()) | LayerSet::Of(Orvan::GetLayerCreepF());
-    o.SetActive(true);
-    u->StartRoutine(u->ScanForTargetRoutine());
-    u->StartRoutine(u->TurretRoutine());
+    bench::AddTurret(o, shot);
   }
   // Settle into the steady state: every unit has scanned, fired and has shots in the air.
   for (int i = 0; i < 200; ++i) Engine::Frame(0.015f);

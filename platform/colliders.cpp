@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine.h"
 #include "platform/engine_internal.h"
@@ -67,10 +68,25 @@ void Collider::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(center);
 }
 
+namespace {
+// Keeps ObjectNode::soleCollider in step with the object's registered colliders.
+void NoteColliders(ObjectNode* n) {
+  n->soleCollider = nullptr;
+  if (n->colliderCount != 1) return;
+  for (auto& c : n->components)
+    if (c->Type().IsA(TypeOf<Collider>()) && static_cast<Collider*>(c.get())->id()) {
+      n->soleCollider = static_cast<Collider*>(c.get());
+      return;
+    }
+}
+}  // namespace
+
 void Collider::OnEnable() {
   if (id_) return;
   id_ = Register();
-  if (id_) node()->colliderCount++;
+  if (!id_) return;
+  node()->colliderCount++;
+  NoteColliders(node());
 }
 
 void Collider::OnDisable() {
@@ -78,6 +94,7 @@ void Collider::OnDisable() {
   ThePhysics().world->Remove(id_);
   id_ = {};
   if (node()->colliderCount > 0) node()->colliderCount--;
+  NoteColliders(node());
 }
 
 void Collider::SetTrigger(bool trigger) {
@@ -95,7 +112,17 @@ ColliderId SphereCollider::Register() {
   return ThePhysics().world->AddSphere(UserOf(this), o.layer(), o.TransformPoint(center), WorldRadius(), isTrigger);
 }
 void SphereCollider::SyncShape() {
-  if (id_) ThePhysics().world->SetSphere(id_, gameObject().TransformPoint(center), WorldRadius());
+  if (!id_) return;
+  ObjectNode* n = node();
+  const Vec3 c = (center.x == 0 && center.y == 0 && center.z == 0) ? n->WorldPosition() : gameObject().TransformPoint(center);
+  const Vec3 scale = n->WorldScale();
+  // The world radius changes only with the radius or the scale, far less often than the object moves.
+  if (std::memcmp(&scale, &syncedScale_, sizeof scale) != 0 || std::memcmp(&radius, &syncedRadius_, sizeof radius) != 0) {
+    syncedScale_ = scale;
+    syncedRadius_ = radius;
+    worldRadius_ = radius * MaxAbs(scale);
+  }
+  ThePhysics().world->SetSphere(id_, c, worldRadius_);
 }
 void SphereCollider::SetRadius(float r) {
   radius = r;
@@ -163,6 +190,10 @@ void Physics::Sync() {
     ObjectNode* n = ResolveNode(p.dirty[i]);
     if (!n || !n->physicsQueued) continue;
     n->physicsQueued = false;
+    if (n->soleCollider) {
+      n->soleCollider->SyncShape();
+      continue;
+    }
     for (auto& c : n->components)
       if (c->Type().IsA(TypeOf<Collider>())) static_cast<Collider*>(c.get())->SyncShape();
   }

@@ -46,6 +46,11 @@ class SphereCollider : public Collider {
 
  protected:
   ColliderId Register() override;
+
+ private:
+  // The world radius as last synced, and the radius and world scale it was made from.
+  Vec3 syncedScale_{0, 0, 0};
+  float syncedRadius_ = -1, worldRadius_ = 0;
 };
 
 class BoxCollider : public Collider {

@@ -34,7 +34,15 @@ class HandlerList {
   uint64_t Add(const void* key, Handler fn, ObjId owner) {
     // Compacting on every add would make many subscribers quadratic; do it when it pays.
     if (removed_ * 2 > entries_.size() || entries_.size() == entries_.capacity()) Purge();
-    entries_.push_back({key, std::make_unique<Handler>(std::move(fn)), owner, static_cast<bool>(owner), ++epoch_, kNever});
+    std::unique_ptr<Handler> holder;
+    if (spare_.empty()) {
+      holder = std::make_unique<Handler>(std::move(fn));
+    } else {
+      holder = std::move(spare_.back());
+      spare_.pop_back();
+      *holder = std::move(fn);
+    }
+    entries_.push_back({key, std::move(holder), owner, static_cast<bool>(owner), ++epoch_, kNever});
     return epoch_;
   }
 
@@ -111,11 +119,20 @@ class HandlerList {
   }
   void Purge() {
     if (raising_) return;
-    std::erase_if(entries_, [](const Entry& e) { return e.removed != kNever || (e.hasOwner && !ResolveNode(e.owner)); });
+    auto gone = [](const Entry& e) { return e.removed != kNever || (e.hasOwner && !ResolveNode(e.owner)); };
+    // The holders of ended handlers are kept for the next ones: a component that listens
+    // again each time it is enabled (a pooled creep) then costs no allocation.
+    for (Entry& e : entries_)
+      if (gone(e) && e.fn) {
+        *e.fn = nullptr;
+        spare_.push_back(std::move(e.fn));
+      }
+    std::erase_if(entries_, [](const Entry& e) { return !e.fn; });
     removed_ = 0;
   }
 
   std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<Handler>> spare_;
   uint64_t epoch_ = 0;
   int raising_ = 0;
   size_t removed_ = 0;  // entries removed (or found dead) since the last compaction

@@ -28,6 +28,7 @@ const char* LevelName(LogLevel l) {
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view text, ObjId ctx) {
+  if (g_quiet && !g_sink && g_captures.empty()) return;  // nobody reads it
   LogLine line{level, std::string(text), ctx ? LogContextName(ctx) : std::string()};
   if (!g_quiet) {
     if (line.context.empty())

@@ -18,6 +18,7 @@
 namespace plat {
 
 class Component;
+class Collider;
 class FieldVisitor;
 namespace internal {
 struct Lifecycle;
@@ -39,6 +40,7 @@ struct ObjectNode {
   bool destroyed = false;
   bool physicsQueued = false;
   uint16_t colliderCount = 0;
+  Collider* soleCollider = nullptr;  // the registered collider while there is exactly one
   ObjectNode* parent = nullptr;
   std::vector<ObjectNode*> children;
   std::vector<std::unique_ptr<Component>> components;
@@ -377,6 +379,15 @@ inline void CollectNodes(ObjectNode* n, std::vector<ObjectNode*>& out, bool incl
   out.push_back(n);
   for (ObjectNode* c : n->children) CollectNodes(c, out, includeInactive);
 }
+// The components of kind `want` on `n` and below, object by object in the order CollectNodes
+// lists the objects.
+template <class T>
+void CollectComponents(ObjectNode* n, const ComponentType& want, std::vector<T*>& out, bool includeInactive) {
+  if (!includeInactive && !n->activeInHierarchy && !n->isAsset) return;
+  for (auto& c : n->components)
+    if (c->Type().IsA(want)) out.push_back(static_cast<T*>(c.get()));
+  for (ObjectNode* c : n->children) CollectComponents(c, want, out, includeInactive);
+}
 }  // namespace detail
 
 template <class T>
@@ -384,12 +395,7 @@ void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInac
   out.clear();
   ObjectNode* n = node();
   if (!n) return;
-  std::vector<ObjectNode*> nodes;
-  detail::CollectNodes(n, nodes, includeInactive);
-  const ComponentType& want = TypeOf<T>();
-  for (ObjectNode* o : nodes)
-    for (auto& c : o->components)
-      if (c->Type().IsA(want)) out.push_back(static_cast<T*>(c.get()));
+  detail::CollectComponents(n, TypeOf<T>(), out, includeInactive);
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "support/unit_model.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
@@ -52,11 +53,19 @@ void UnitModel::OnEnable() {
   rise = 1;
   lift = 0;
   turretRotation = Quat::Identity();
+  // Looked up on every activation: a copy's handles would still name the template's units.
+  tower_ = GetComponent<UnitTower>();
+  creep_ = tower_ ? nullptr : GetComponent<UnitCreep>();
 }
 
 void UnitModel::LateUpdate() {
   SceneObject self = gameObject();
-  if (auto* tower = GetComponent<UnitTower>()) {
+  if (!tower_ && !creep_) {
+    // A unit added after the model was enabled.
+    tower_ = GetComponent<UnitTower>();
+    creep_ = tower_ ? nullptr : GetComponent<UnitCreep>();
+  }
+  if (auto* tower = tower_.get()) {
     float p = std::clamp(tower->GetBuildProgress(), 0.0f, 1.0f);
     if (tower->construction == UnitTower::_Construction::Constructing) rise = 0.08f + 0.92f * p;
     else if (tower->construction == UnitTower::_Construction::Deconstructing) rise = std::max(0.02f, 1 - p);
@@ -72,10 +81,17 @@ void UnitModel::LateUpdate() {
         aimed_ = true;
       }
     }
-    turretRotation = Quat::Euler({0, yaw_, 0});
+    // A turret at rest keeps its yaw for many frames: the rotation is made again only when the
+    // yaw or the rotation itself has changed.
+    if (std::memcmp(&yaw_, &posedYaw_, sizeof yaw_) != 0 ||
+        std::memcmp(&turretRotation, &posedRotation_, sizeof turretRotation) != 0) {
+      turretRotation = Quat::Euler({0, yaw_, 0});
+      posedYaw_ = yaw_;
+      posedRotation_ = turretRotation;
+    }
     return;
   }
-  if (auto* creep = GetComponent<UnitCreep>()) {
+  if (auto* creep = creep_.get()) {
     if (creep->flying) {
       float phase = static_cast<float>(self.id().index % 17);
       lift = flyHeight + 0.18f * std::sin(Time::time() * 3.1f + phase);

@@ -5,11 +5,15 @@
 //   {"type": "UnitModel", "mesh": "Models/Cannon"}
 #pragma once
 
+#include <limits>
+
 #include "core/common.h"
 
 namespace orvan {
 
 class Unit;
+class UnitCreep;
+class UnitTower;
 
 class UnitModel : public MeshRenderer {
   ORV_COMPONENT(UnitModel, MeshRenderer)
@@ -35,6 +39,13 @@ class UnitModel : public MeshRenderer {
  private:
   float yaw_ = 0;  // the drawn turret's yaw in the object's space, degrees
   bool aimed_ = false;
+  // The unit on this object, found when the model is enabled (per-frame lookups of two kinds
+  // defeat the object's one-entry component cache).
+  Ref<UnitTower> tower_;
+  Ref<UnitCreep> creep_;
+  // The yaw turretRotation was last made from, and what it was made into (NaN: none yet).
+  float posedYaw_ = std::numeric_limits<float>::quiet_NaN();
+  Quat posedRotation_;
 };
 
 }  // namespace orvan

@@ -74,6 +74,7 @@ void Unit::DescribeFields(FieldVisitor& v) {
 void Unit::Awake() {
   thisObj = gameObject();
   thisT = gameObject();
+  slowEffectList.reserve(4);  // room for the usual slows at once, made with the unit
   if (shootPoints.empty()) shootPoints.push_back(thisObj);
   ResetBuff();
   if (!localShootObject) {

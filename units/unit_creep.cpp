@@ -1,6 +1,7 @@
 #include "units/unit_creep.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/game_control.h"
 #include "core/orvan.h"
@@ -140,6 +141,13 @@ void UnitCreep::FixedUpdate() {
   }
 }
 
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 bool UnitCreep::MoveToPoint(Vec3 point) {
   if (type == _CreepType::Offense && stopToAttack && target) return false;
   ObjectNode* n = node();
@@ -153,13 +161,37 @@ bool UnitCreep::MoveToPoint(Vec3 point) {
   const float h = Time::deltaTime();
   if (rotateTowardsDestination && moveSpeed > 0) {
     Vec3 look = rotateTowardsDestinationX ? delta : Vec3(target3.x, pos.y, target3.z) - pos;
-    if (look.SqrMagnitude() > 1e-12f)
-      self.SetRotation(Quat::Slerp(self.rotation(), Quat::LookRotation(look, Vec3::Up()), rotateSpd * h));
+    if (look.SqrMagnitude() > 1e-12f) {
+      Quat turned = TurnTowards(n, look, rotateSpd * h);
+      // A root object already at that rotation stays as it is (the move below marks it moved).
+      if (n->parent || !SameBits(turned, n->localRotation)) self.SetRotation(turned);
+    }
   }
   const float step = moveSpeed * slowMultiplier * h;
   self.SetPosition(pos + delta / dist * std::min(dist, step));
   distFromDestination -= step;
   return false;
+}
+
+// Quat::Slerp(rotation, Quat::LookRotation(look), rate), reusing the last results where their
+// inputs are the same bits.
+Quat UnitCreep::TurnTowards(ObjectNode* n, Vec3 look, float rate) {
+  TurnMemo& m = turn_;
+  const Vec3 dir = look.Normalized();
+  if (!m.hasLook || !SameBits(dir, m.dir)) {
+    m.look = Quat::LookRotation(look, Vec3::Up());
+    m.dir = dir;
+    m.hasLook = true;
+    m.hasTurn = false;
+  }
+  const Quat from = n->WorldRotation();
+  if (!m.hasTurn || !SameBits(from, m.from) || !SameBits(rate, m.rate)) {
+    m.to = Quat::Slerp(from, m.look, rate);
+    m.from = from;
+    m.rate = rate;
+    m.hasTurn = true;
+  }
+  return m.to;
 }
 
 float UnitCreep::CalculateDistFromDestination() const {
@@ -211,7 +243,9 @@ void UnitCreep::Destroyed(float delay) {
   if (destroyed) return;
   destroyed = true;
 
-  RscValues reward(valueRscMin.size(), 0);
+  // One list for every kill: paying it out copies it before anything can kill again.
+  static RscValues reward;
+  reward.assign(valueRscMin.size(), 0);
   for (size_t i = 0; i < valueRscMin.size(); ++i) {
     int hi = i < valueRscMax.size() ? valueRscMax[i] : valueRscMin[i];
     reward[i] = Random::Range(valueRscMin[i], hi);

@@ -77,8 +77,20 @@ class UnitCreep : public Unit {
 
  private:
   Routine ExitRoutine(float delay);
+  Quat TurnTowards(ObjectNode* n, Vec3 look, float rate);
   // Guards the path finder's answer against a creep that died or was re-used meanwhile.
   int routeRequest_ = 0;
+  // The last turn's inputs and results, reused while they repeat bit for bit (on a straight leg
+  // the creep's heading stops changing): the facing the creep turns towards is a function of
+  // the unit look direction alone, and the turn of the current rotation, that facing and the
+  // step's rate.
+  struct TurnMemo {
+    bool hasLook = false, hasTurn = false;
+    Vec3 dir;          // unit look direction
+    Quat look;         // Quat::LookRotation of it
+    Quat from, to;     // rotation before and after the turn towards `look`
+    float rate = 0;
+  } turn_;
 };
 
 }  // namespace orvan

@@ -73,6 +73,12 @@ void Unit::ChangeScanAngle(int angle) {
 
 // ---------------------------------------------------------------- scanning
 
+namespace {
+// The candidates of the scan under way: one list for every unit's scans (nothing a scan calls
+// scans again), so a new tower's first scans grow nothing.
+std::vector<Unit*> g_scanned;
+}  // namespace
+
 void Unit::ScanForTarget() {
   if (destroyed || IsInConstruction() || stunned) return;
   Vec3 pos = thisT.position();
@@ -91,12 +97,12 @@ void Unit::ScanForTarget() {
     }
   } watch{*this};
   if (!held) {
-    Orvan::GetUnitInRange(pos, GetRange(), GetRangeMin(), maskTarget, scratchUnits_);
+    Orvan::GetUnitInRange(pos, GetRange(), GetRangeMin(), maskTarget, g_scanned);
     if (directionalTargeting) {
       float half = dirScanFOV * 0.5f;
-      std::erase_if(scratchUnits_, [&](Unit* u) { return AngleTo(dirScanRot, pos, u->thisT.position()) > half; });
+      std::erase_if(g_scanned, [&](Unit* u) { return AngleTo(dirScanRot, pos, u->thisT.position()) > half; });
     }
-    if (!scratchUnits_.empty()) target = PickTarget(scratchUnits_);
+    if (!g_scanned.empty()) target = PickTarget(g_scanned);
     targetInLOS = false;  // aim again before firing, also when nothing was found
     return;
   }

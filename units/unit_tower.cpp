@@ -118,10 +118,12 @@ void UnitTower::SetPlatform(PlatformTD* platform, NodeTD* node) {
 }
 
 Routine UnitTower::AOERoutine() {
+  std::vector<Unit*> inRange;  // one list for every pulse of this tower
   co_await Seconds(GetCooldown());
   while (true) {
     if (!stunned && !IsInConstruction()) {
-      for (Unit* u : Orvan::GetUnitInRange(thisT.position(), GetRange(), maskTarget)) {
+      Orvan::GetUnitInRange(thisT.position(), GetRange(), 0, maskTarget, inRange);
+      for (Unit* u : inRange) {
         AttackInstance att(this, u);
         att.Process();
         u->ApplyEffect(att);
@@ -185,7 +187,7 @@ void UnitTower::UnBuild() {
 }
 
 void UnitTower::SetChildRenderers(bool on) {
-  std::vector<MeshRenderer*> renderers;
+  static std::vector<MeshRenderer*> renderers;  // nothing below calls back in here
   gameObject().GetComponentsInChildren(renderers, true);
   for (MeshRenderer* r : renderers)
     if (r->gameObject() != gameObject()) r->visible = on;

@@ -25,9 +25,30 @@ bool HeadlessBackend::RunUntil(const std::function<bool()>& done, long maxFrames
   return done();
 }
 
+namespace {
+// Moves last frame's entries to the spares, buffers and all.
+template <class T>
+void Recycle(std::vector<T>& entries, std::vector<T>& spare) {
+  for (T& e : entries) spare.push_back(std::move(e));
+  entries.clear();
+}
+// A new entry at the end, made from a spare when there is one; every field is written after.
+template <class T>
+T& Reuse(std::vector<T>& entries, std::vector<T>& spare) {
+  if (spare.empty()) return entries.emplace_back();
+  entries.push_back(std::move(spare.back()));
+  spare.pop_back();
+  return entries.back();
+}
+}  // namespace
+
 void HeadlessBackend::Record() {
   FrameRecord& r = record_;
   r.frame = frames_;
+  if (!recording_) {
+    Presentation::TakeSoundCommands(r.sounds);  // the queue drains as a window's would
+    return;
+  }
   r.screen = Screen::info();
 
   r.camera = {};
@@ -37,17 +58,23 @@ void HeadlessBackend::Record() {
                 c->orthographic, c->orthographicSize};
   }
 
-  r.meshes.clear();
+  Recycle(r.meshes, spareMeshes_);
   for (const MeshRenderer* m : Presentation::meshRenderers()) {
     if (!m->visible) continue;
-    SceneObject o = m->gameObject();
-    r.meshes.push_back({o.id(), m->mesh, m->material, o.position(), o.rotation(), o.lossyScale()});
+    ObjectNode* n = m->node();
+    FrameRecord::Mesh& e = Reuse(r.meshes, spareMeshes_);
+    e.object = n->id;
+    e.mesh = m->mesh;
+    e.material = m->material;
+    e.position = n->WorldPosition();
+    e.rotation = n->WorldRotation();
+    e.scale = n->WorldScale();
   }
 
-  r.lines.clear();
+  Recycle(r.lines, spareLines_);
   for (const LineRenderer* l : Presentation::lineRenderers()) {
     if (!l->visible) continue;
-    FrameRecord::Line& line = r.lines.emplace_back();
+    FrameRecord::Line& line = Reuse(r.lines, spareLines_);
     line.object = l->objectId();
     l->GetWorldPositions(line.points);
     line.startWidth = l->startWidth;
@@ -55,9 +82,9 @@ void HeadlessBackend::Record() {
     line.color = l->color;
   }
 
-  r.particles.clear();
+  Recycle(r.particles, spareParticles_);
   for (const ParticleEmitter* e : Presentation::particleEmitters()) {
-    FrameRecord::Particles& p = r.particles.emplace_back();
+    FrameRecord::Particles& p = Reuse(r.particles, spareParticles_);
     p.object = e->objectId();
     p.texture = e->texture;
     p.color = e->startColor;

@@ -86,6 +86,9 @@ class HeadlessBackend {
   long framesRun() const { return frames_; }
   // What the last frame run handed the window (frame -1 and empty before the first).
   const FrameRecord& lastFrame() const { return record_; }
+  // Off: frames are not recorded (lastFrame() updates only its frame number and sound commands),
+  // for runs that look at nothing, like the simulator's. On by default.
+  void SetRecording(bool on) { recording_ = on; }
 
  private:
   void Record();
@@ -93,6 +96,12 @@ class HeadlessBackend {
   InputScript script_;
   long frames_ = 0;
   FrameRecord record_;
+  bool recording_ = true;
+  // Entries of earlier frames, kept with their buffers so that recording a frame like the last
+  // one allocates nothing.
+  std::vector<FrameRecord::Mesh> spareMeshes_;
+  std::vector<FrameRecord::Line> spareLines_;
+  std::vector<FrameRecord::Particles> spareParticles_;
 };
 
 }  // namespace plat

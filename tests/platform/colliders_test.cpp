@@ -68,6 +68,35 @@ TEST_F(CollidersTest, CollidersFollowMovesLayersAndActivation) {
   EXPECT_EQ(Hits({10, 0, 0}, 1, LayerSet::All()), (std::vector<std::string>{"b"}));
 }
 
+// Several colliders on one object: whichever of them are enabled follow it as it moves and
+// changes scale, however they were switched off and on.
+TEST_F(CollidersTest, EveryEnabledColliderOfAnObjectFollowsIt) {
+  SceneObject o = Sphere("o", {0, 0, 0}, 0.5f, 31);
+  auto* first = o.GetComponent<SphereCollider>();
+  auto* second = o.AddComponent<SphereCollider>();
+  second->radius = 0.5f;
+  second->center = {0, 0, 5};
+  auto at = [&](Vec3 p) { return Physics::OverlapSphere(p, 0.1f, LayerSet::Of(31)); };
+
+  first->SetEnabled(false);
+  o.SetPosition({10, 0, 0});
+  EXPECT_EQ(at({10, 0, 5}), (std::vector<Collider*>{second}));
+  second->SetEnabled(false);
+  first->SetEnabled(true);
+  o.SetPosition({20, 0, 0});
+  EXPECT_EQ(at({20, 0, 0}), (std::vector<Collider*>{first}));
+  second->SetEnabled(true);
+  first->SetEnabled(false);
+  o.SetPosition({30, 0, 0});
+  o.SetLocalScale({2, 2, 2});  // the radius follows the scale: 1
+  EXPECT_EQ(at({30, 0, 10.95f}), (std::vector<Collider*>{second}));
+  EXPECT_TRUE(at({30, 0, 0}).empty());
+  first->SetEnabled(true);
+  o.SetPosition({40, 0, 0});
+  EXPECT_EQ(at({40, 0, 0.95f}), (std::vector<Collider*>{first}));
+  EXPECT_EQ(at({40, 0, 10.95f}), (std::vector<Collider*>{second}));
+}
+
 TEST_F(CollidersTest, ACopyOfALiveObjectHasAColliderOfItsOwn) {
   SceneObject a = Sphere("a", {0, 0, 0}, 0.5f, 3);
   SceneObject b = Instantiate(a, {10, 0, 0}, Quat::Identity());

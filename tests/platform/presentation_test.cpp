@@ -326,4 +326,39 @@ TEST_F(PresentationTest, HeadlessRecordsWhatAWindowWouldReceive) {
   EXPECT_FLOAT_EQ(r.screen.scale, 3);
 }
 
+// Entries are reused from frame to frame: a reused one carries nothing of the object it showed
+// before. A backend not recording keeps no entries but still takes the sound queue.
+TEST_F(PresentationTest, HeadlessRecordReusesEntriesAndCanBeSwitchedOff) {
+  HeadlessBackend backend;
+  ASSERT_TRUE(SceneManager::LoadSceneFromString("Reuse", R"({"objects":[
+    {"name":"A","position":[1,0,0],"components":[{"type":"MeshRenderer","mesh":"Models/SomethingLong","material":{"texture":"Textures/A"}}]},
+    {"name":"B","position":[2,0,0],"scale":[3,3,3],"components":[{"type":"MeshRenderer","mesh":"cube"}]},
+    {"name":"Speaker","components":[{"type":"AudioSource","clip":{"path":"Sounds/Ping","length":0.1}}]}]})"));
+  backend.Frame();
+  const FrameRecord& r = backend.lastFrame();
+  ASSERT_EQ(r.meshes.size(), 2u);
+  FindObject("A").GetComponent<MeshRenderer>()->visible = false;
+  backend.Frame();
+  ASSERT_EQ(r.meshes.size(), 1u);
+  EXPECT_EQ(r.meshes[0].object, FindObject("B").id());
+  EXPECT_EQ(r.meshes[0].mesh, "cube");
+  EXPECT_EQ(r.meshes[0].material, Material{});
+  EXPECT_EQ(r.meshes[0].position, Vec3(2, 0, 0));
+  EXPECT_EQ(r.meshes[0].scale, Vec3(3, 3, 3));
+
+  backend.SetRecording(false);
+  FindObject("A").GetComponent<MeshRenderer>()->visible = true;
+  FindObject("Speaker").GetComponent<AudioSource>()->Play();
+  backend.Frame();
+  EXPECT_EQ(r.frame, 2);
+  EXPECT_EQ(r.sounds.size(), 1u) << "the queue is taken all the same";
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(r.meshes.size(), 1u) << "the last recorded frame stays as it was";
+  backend.SetRecording(true);
+  backend.Frame();
+  ASSERT_EQ(r.meshes.size(), 2u);
+  EXPECT_EQ(r.meshes[0].mesh, "Models/SomethingLong");
+  EXPECT_EQ(r.meshes[0].material.texture, "Textures/A");
+}
+
 }  // namespace
