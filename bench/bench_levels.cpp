@@ -69,7 +69,8 @@ void BM_LevelAllocations(benchmark::State& state) {
     }
     std::unique_ptr<app::Bot> bot = app::MakeBot("auto", seed);
     backend.Frame();
-    bot->Begin();
+    app::HeadlessBotInput botInput(backend);
+    bot->Begin(botInput);
     size_t highWater = Engine::LiveObjectCount();
     while (!GameControl::IsGameOver() && Time::timeAsDouble() < 3600 && frames < 1e6) {
       bot->Frame();
