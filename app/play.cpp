@@ -169,6 +169,7 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err) {
     return RunPlay(p, out, err);
   }
   Log::SetQuiet(!o.log);
+  Preferences::UseMemory();  // a replay starts from no stored perks, as its recording did
   HeadlessBackend backend(1.0f / 60.0f);
   ApplyScreen(rec->ScreenAt(0));
   GameTrace trace;
@@ -239,8 +240,11 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   // same every time.
   const bool scripted = replay || !o.script.empty() || o.frames >= 0 || !o.screenshot.empty();
   const long frames = replay ? static_cast<long>(replay->frameTimes.size()) : o.frames;
-  // They take the default settings too.
+  // They take the default settings too, and keep perks bought during them in memory: a scripted
+  // run or a replay neither reads nor changes the player's stored progress, or the next run of
+  // the same script would start with those perks.
   const Settings settings = scripted ? Settings() : Settings::Load();
+  if (scripted) Preferences::UseMemory();
   if (!scripted) {
     // A player's session leaves its log, and a note if it crashes, in the state home.
     std::string state = Dirs::StateHome(), logWhy;

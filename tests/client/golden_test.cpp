@@ -30,6 +30,20 @@ TEST_P(GoldenImage, MatchesStoredPicture) {
   EXPECT_EQ(rc, 0) << "see " << actual << ".log, " << actual << " and its .diff.png";
 }
 
+// A scripted run plays with perks in memory: the player's stored progress is neither read nor
+// written, or the strategist's purchases in one run would change the next run of the same script.
+TEST(ScriptedPlay, LeavesThePlayersStoredPerksAlone) {
+  const std::filesystem::path home = std::filesystem::path(ORVAN_GOLDEN_OUT) / "scripted_home";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  std::string cmd = "XDG_DATA_HOME=" + home.string() + " XDG_STATE_HOME=" + home.string() +
+                    " ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " +
+                    std::string(ORVAN_BINARY) + " play Orvan_Demo_Maze_Terrain --bot auto --seed 1 --frames 4000 --hidden > " +
+                    (home / "play.log").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << (home / "play.log").string();
+  EXPECT_FALSE(std::filesystem::exists(home / "orvan" / "prefs.sqlite"));
+}
+
 INSTANTIATE_TEST_SUITE_P(DemoLevels, GoldenImage,
                          testing::Values("Orvan_Demo_FixedPath", "Orvan_Demo_Maze", "Orvan_Demo_Maze_Loop",
                                          "Orvan_Demo_Maze_Terrain"));
