@@ -18,6 +18,7 @@
 
 #if ORVAN_HAVE_CLIENT
 #include "backends/gl/renderer.h"
+#include "backends/gl/ui_painter.h"
 #include "backends/sdl/image_file.h"
 #include "backends/sdl/openal_sound.h"
 #include "backends/sdl/sdl_window.h"
@@ -126,8 +127,16 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   }
   sdl::OpenAlSound sound;
   if (!sound.Open(why)) std::fprintf(err, "orvan: %s\n", why.c_str());
-  // The interface's widget tree is drawn on top of the world here once it exists.
-  renderer.SetOverlay([](int, int) {});
+  // The interface's widget tree, drawn over the world in one call.
+  gl::UiPainter painter;
+  if (!painter.Init(window.gles(), why)) {
+    std::fprintf(err, "orvan: %s\n", why.c_str());
+    renderer.Shutdown();
+    return 1;
+  }
+  renderer.SetOverlay([&painter](int w, int h) {
+    painter.Draw(w, h, static_cast<float>(w) / static_cast<float>(std::max(1, Screen::width())));
+  });
 
   Random::Seed(o.seed);
   if (!LoadLevel(o.level, err)) {
@@ -193,6 +202,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "frames=%ld rendered=%ld render_ms=%.2f draw_calls=%d instances=%zu gl=%s\n", frame, rendered,
                  rendered ? renderSeconds * 1000 / static_cast<double>(rendered) : 0.0, renderer.stats().drawCalls,
                  renderer.stats().instances, renderer.glInfo().c_str());
+  painter.Shutdown();
   renderer.Shutdown();
   sound.Close();
   window.Close();
