@@ -189,8 +189,9 @@ int main(int argc, char** argv) {
   if (*levelsCmd) return ListLevelsCommand();
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) return RunPlay(play, stdout, stderr);
-  // No command: the boot level in a window (the first demo level until the demo menu exists).
+  // No command: the demo menu in a window.
   PlayOptions boot;
-  boot.level = "Orvan_Demo_FixedPath";
+  boot.level = "menu/Orvan_DemoMenu";
+  boot.bot = "";
   return RunPlay(boot, stdout, stderr);
 }

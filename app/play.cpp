@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "app/bot.h"
 #include "app/sim.h"
@@ -15,6 +16,8 @@
 #include "support/audio_manager.h"
 #include "support/camera_control.h"
 #include "support/level_view.h"
+#include "core/game_control.h"
+#include "ui/level_interface.h"
 
 #if ORVAN_HAVE_CLIENT
 #include "backends/gl/renderer.h"
@@ -27,6 +30,8 @@
 namespace orvan::app {
 
 void PrepareLevelForPlayer() {
+  // A menu scene has only its own interface.
+  if (!GameControl::instance) return;
   SceneObject view = SceneObject::Create("LevelView");
   view.AddComponent<LevelView>()->Dress();
 
@@ -69,6 +74,7 @@ void PrepareLevelForPlayer() {
     if (SceneObject t = Resources::Load("Audio/AudioManager")) Instantiate(t, Vec3{}, Quat::Identity());
     else AudioManager::Init();
   }
+  LevelInterface::Dress();
 }
 
 #if !ORVAN_HAVE_CLIENT
@@ -90,8 +96,9 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "orvan: %s, so no window can open.\n", why.c_str());
     return kNoDisplay;
   }
-  std::unique_ptr<Bot> bot = MakeBot(o.bot);
-  if (!bot) {
+  // No bot name: the player alone plays (the demo menu's path).
+  std::unique_ptr<Bot> bot = o.bot.empty() ? nullptr : MakeBot(o.bot);
+  if (!bot && !o.bot.empty()) {
     std::fprintf(err, "unknown bot \"%s\"\n", o.bot.c_str());
     return 2;
   }
@@ -139,11 +146,17 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   });
 
   Random::Seed(o.seed);
-  if (!LoadLevel(o.level, err)) {
+  // Scenes in folders under scenes/ (the menus) load by name too.
+  const bool sceneInFolder = o.level.find('/') != std::string::npos && !o.level.ends_with(".json") &&
+                             std::filesystem::is_regular_file(Resources::AssetRoot() + "/scenes/" + o.level + ".json");
+  if (sceneInFolder ? !SceneManager::LoadSceneNow(o.level) : !LoadLevel(o.level, err)) {
+    if (sceneInFolder) std::fprintf(err, "%s: the scene could not be loaded\n", o.level.c_str());
+    painter.Shutdown();
     renderer.Shutdown();
     return 1;
   }
-  PrepareLevelForPlayer();
+  // Every scene the player reaches (menu, level, restart, next level) is dressed as it loads.
+  PlayerSession::Begin(PrepareLevelForPlayer);
 
   std::vector<SoundCommand> sounds;
   const float fixedDt = 1.0f / 60.0f;
@@ -164,10 +177,11 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     InputState ignored;
     open = window.PumpEvents(scripted ? ignored : in);
     script.ApplyFrame(frame, in);
-    if (begun) bot->Frame();
+    if (begun && bot) bot->Frame();
     Engine::Frame(dt);
+    PlayerSession::AfterFrame();
     if (!begun) {
-      bot->Begin();
+      if (bot) bot->Begin();
       begun = true;
     }
     Presentation::TakeSoundCommands(sounds);
@@ -207,6 +221,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   sound.Close();
   window.Close();
   // The level goes the way a scene change would take it (what must be written is written then).
+  PlayerSession::End();
   Engine::Reset();
 
   if (!o.compare.empty() && !o.screenshot.empty()) {
