@@ -154,6 +154,13 @@ int main(int argc, char** argv) {
   playCmd->add_option("--tolerance", play.tolerance, "allowed difference per colour channel for --compare (default 8)")
       ->check(CLI::Range(0, 255));
   playCmd->add_flag("--hidden", play.hidden, "no visible window (tests)");
+  playCmd->add_option_function<std::string>("--size", [&](const std::string& v) {
+    int w = 0, h = 0;
+    if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+      throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for example 360x640");
+    play.width = w;
+    play.height = h;
+  }, "window size in pixels, WIDTHxHEIGHT (default 1280x720)");
   playCmd->add_flag("--gles", play.gles, "use an OpenGL ES 3.0 context");
   playCmd->add_flag("--stats", play.stats, "print frame timing and draw calls at the end");
   playCmd->add_flag("--log", play.log, "show the game's log lines on stderr");

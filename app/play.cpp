@@ -118,6 +118,8 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
 
   sdl::WindowOptions wo;
   wo.hidden = o.hidden;
+  wo.width = o.width;
+  wo.height = o.height;
   wo.gles = o.gles;
   wo.vsync = !scripted;
   sdl::Window window;

@@ -19,6 +19,7 @@ struct PlayOptions {
   std::string compare;     // reference PNG the screenshot is compared with
   int tolerance = 8;       // per colour channel, for --compare
   bool hidden = false;     // no visible window (tests)
+  int width = 1280, height = 720;  // the window's size
   bool gles = false;       // an OpenGL ES 3.0 context
   bool log = false;
   bool stats = false;      // print frame timing and draw calls at the end
