@@ -8,13 +8,39 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+class HeadlessBackend;
+class InputScript;
+}
+
 namespace orvan::app {
+
+// Where a pointing bot's input goes, in the simulator and in a window alike: the input script
+// the frame loop applies, and the number of the next frame it will apply.
+class BotInput {
+ public:
+  virtual ~BotInput() = default;
+  virtual plat::InputScript& Script() = 0;
+  virtual long NextFrame() const = 0;
+};
+
+// The simulator's: the headless backend's own script.
+class HeadlessBotInput final : public BotInput {
+ public:
+  explicit HeadlessBotInput(plat::HeadlessBackend& backend) : backend_(backend) {}
+  plat::InputScript& Script() override;
+  long NextFrame() const override;
+
+ private:
+  plat::HeadlessBackend& backend_;
+};
 
 class Bot {
  public:
   virtual ~Bot() = default;
-  // Once, after the level has loaded and before its first frame.
-  virtual void Begin() {}
+  // Once, after the level's first frame. A bot that points and clicks does so through the
+  // input script, as a player's mouse would.
+  virtual void Begin(BotInput& input) { (void)input; }
   // Before every frame.
   virtual void Frame() = 0;
 };

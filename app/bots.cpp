@@ -2,10 +2,16 @@
 
 #include "app/builder_bot.h"
 #include "app/novice_bot.h"
+#include "app/strategist_bot.h"
+#include "backends/headless/headless.h"
 #include "core/game_control.h"
 #include "waves/spawn_manager.h"
 
 namespace orvan::app {
+
+plat::InputScript& HeadlessBotInput::Script() { return backend_.script(); }
+long HeadlessBotInput::NextFrame() const { return backend_.framesRun(); }
+
 
 namespace {
 
@@ -31,18 +37,20 @@ const std::vector<BotInfo>& Bots() {
       {"none", "builds nothing, only calls the waves"},
       {"novice", "plays like a new player: affordable towers beside the road, no mazing, few upgrades, no early calls"},
       {"builder", "builds turrets along the routes, mazes on platforms, upgrades, calls waves early when safe"},
-      {"auto", "the best bot there is (builder)"},
+      {"strategist", "builds as the builder does, buys the perks that pay, uses abilities on crowds and damaged towers"},
+      {"auto", "the best bot there is (strategist)"},
   };
   return bots;
 }
 
-std::string BestBotName() { return "builder"; }
+std::string BestBotName() { return "strategist"; }
 
 std::unique_ptr<Bot> MakeBot(const std::string& name, uint64_t seed) {
   if (name == "auto") return MakeBot(BestBotName(), seed);
   if (name == "none") return std::make_unique<NoneBot>();
   if (name == "novice") return std::make_unique<NoviceBot>(seed);
   if (name == "builder") return std::make_unique<BuilderBot>();
+  if (name == "strategist") return std::make_unique<StrategistBot>();
   return nullptr;
 }
 

@@ -47,7 +47,7 @@ float Range(const UnitTower& t, int statLevel) {
 
 }  // namespace
 
-void BuilderBot::Begin() { lastLife_ = GameControl::GetPlayerLife(); }
+void BuilderBot::Begin(BotInput&) { lastLife_ = GameControl::GetPlayerLife(); }
 
 void BuilderBot::SampleRoutes() {
   samples_ = RouteSamples(kSampleStep);

@@ -11,7 +11,7 @@ namespace orvan::app {
 
 class BuilderBot : public Bot {
  public:
-  void Begin() override;
+  void Begin(BotInput& input) override;
   void Frame() override;
 
  private:

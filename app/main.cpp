@@ -11,6 +11,7 @@
 #include "app/lab.h"
 #include "app/levels.h"
 #include "app/play.h"
+#include "app/perks_command.h"
 #include "app/sim.h"
 #include "platform/resources.h"
 
@@ -20,12 +21,14 @@ using namespace orvan::app;
 
 constexpr int kUsageError = 2;
 constexpr const char* kSimUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE]\n";
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE] [--prefs FILE]\n";
 constexpr const char* kLabUsage =
     "usage: orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n";
+constexpr const char* kPerksUsage = "usage: orvan perks [list | buy ID | clear] [--prefs FILE]\n";
 constexpr const char* kUsage =
-    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE]\n"
+    "usage: orvan sim LEVEL|FILE [--seed N] [--bot NAME] [--max-time SECONDS] [--events FILE] [--result-json FILE] [--prefs FILE]\n"
     "       orvan lab LEVEL|FILE... [--seeds 1-200] [--bots none,novice,auto] [--jobs N] [--out DIR]\n"
+    "       orvan perks [list | buy ID | clear] [--prefs FILE]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
     "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
@@ -106,6 +109,15 @@ int main(int argc, char** argv) {
                      "write the run's record (per wave life, resources and leaks; towers by type) as one JSON line to "
                      "this file; - writes it to stdout in place of the wave table");
   simCmd->add_flag("--log", sim.log, "show the game's log lines on stderr");
+  simCmd->add_option("--prefs", sim.prefsFile,
+                     "read and store bought perks in this preferences file (default: a store in memory, so the "
+                     "player's own progress is left alone)");
+
+  PerksOptions perks;
+  std::vector<std::string> perkArgs;
+  CLI::App* perksCmd = app.add_subcommand("perks", "list, buy or clear the stored perks (the player's own progress)");
+  perksCmd->add_option("action", perkArgs, "list (default), buy ID, or clear")->expected(0, 2);
+  perksCmd->add_option("--prefs", perks.prefsFile, "another preferences file instead of the player's own");
 
   LabOptions lab;
   std::string labSeeds = "1-200", labBots = "none,novice,auto";
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
     if (labCmd->parsed()) usage = kLabUsage;
     if (checkCmd->parsed()) usage = "usage: orvan check PATH...\n";
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
+    if (perksCmd->parsed()) usage = kPerksUsage;
     if (playCmd->parsed())
       usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
     std::fprintf(stderr, "%s(orvan --help, orvan sim --help for more)\n", usage);
@@ -194,6 +207,24 @@ int main(int argc, char** argv) {
     return RunLab(lab, stdout, stderr);
   }
   if (*levelsCmd) return ListLevelsCommand();
+  if (*perksCmd) {
+    bool ok = true;
+    if (!perkArgs.empty()) perks.action = perkArgs[0];
+    if (perks.action == "buy") {
+      char* end = nullptr;
+      long id = perkArgs.size() == 2 ? std::strtol(perkArgs[1].c_str(), &end, 10) : -1;
+      ok = perkArgs.size() == 2 && end && *end == '\0' && !perkArgs[1].empty() && id >= 0 && id <= 1000000000;
+      perks.perkID = static_cast<int>(id);
+    } else {
+      ok = (perks.action == "list" || perks.action == "clear") && perkArgs.size() <= 1;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "orvan perks: expected list, buy ID (a perk id from `orvan perks list`) or clear\n%s",
+                   kPerksUsage);
+      return kUsageError;
+    }
+    return RunPerksCommand(perks, stdout, stderr);
+  }
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) return RunPlay(play, stdout, stderr);
   // No command: the demo menu in a window.

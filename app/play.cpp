@@ -167,6 +167,14 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   double renderSeconds = 0;
   long rendered = 0;
   bool begun = false;
+  // A pointing bot writes into the same script the loop applies.
+  struct WindowBotInput final : BotInput {
+    InputScript& script;
+    long next = 0;
+    explicit WindowBotInput(InputScript& s) : script(s) {}
+    InputScript& Script() override { return script; }
+    long NextFrame() const override { return next; }
+  } botInput(script);
   InputState& in = Input::State();
   bool open = true;
   while (open && (o.frames < 0 || frame < o.frames)) {
@@ -178,12 +186,14 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     // change the replay.
     InputState ignored;
     open = window.PumpEvents(scripted ? ignored : in);
-    script.ApplyFrame(frame, in);
+    // The bot goes first, as in the simulator: what it points at this frame is in the script.
     if (begun && bot) bot->Frame();
+    script.ApplyFrame(frame, in);
     Engine::Frame(dt);
     PlayerSession::AfterFrame();
     if (!begun) {
-      if (bot) bot->Begin();
+      botInput.next = frame + 1;
+      if (bot) bot->Begin(botInput);
       begun = true;
     }
     Presentation::TakeSoundCommands(sounds);
@@ -195,6 +205,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     }
     sound.Play(sounds, ear, earTurn);
     ++frame;
+    botInput.next = frame;
     bool last = o.frames >= 0 && frame == o.frames;
     if (!scripted || !o.hidden || last) {
       auto t0 = std::chrono::steady_clock::now();

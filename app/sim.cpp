@@ -19,6 +19,7 @@
 #include "platform/engine.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "paths/path_td.h"
@@ -26,6 +27,7 @@
 #include "paths/sub_path.h"
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
+#include "progression/perk_manager.h"
 #include "waves/spawn_manager.h"
 
 namespace orvan::app {
@@ -171,6 +173,10 @@ bool LoadLevel(const std::string& level, std::FILE* err) {
   return ok;
 }
 
+bool IsPerkShop() {
+  return PerkManager::IsOn() && !SpawnManager::instance && FindObjectsOfType<PathTD>().empty();
+}
+
 std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   std::string text;
   bool file = LooksLikeFile(path);
@@ -182,7 +188,8 @@ std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   HeadlessBackend backend(1.0f / 60.0f);
   std::vector<std::string> out;
   // The next level checked simply replaces this one, as a scene change in the game would.
-  if (LoadLevel(path, stderr)) out = CheckLoadedLevel(path);
+  // A perk-shop screen holds only the perk manager (and the purse it sells for): nothing to play.
+  if (LoadLevel(path, stderr) && !IsPerkShop()) out = CheckLoadedLevel(path);
   Log::SetQuiet(quiet);
   return out;
 }
@@ -245,12 +252,21 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     }
   } cleanup;
 
+  if (opt.prefsFile.empty())
+    Preferences::UseMemory();
+  else
+    Preferences::SetPath(opt.prefsFile);
+
   Random::Seed(opt.seed);
   HeadlessBackend backend(1.0f / 60.0f);
   if (!LoadLevel(opt.level, err)) return 1;
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to
   // walk) is bad data too: say so before running, naming the file.
+  if (IsPerkShop()) {
+    std::fprintf(err, "%s is the perk shop, with nothing to play: see `orvan perks`\n", opt.level.c_str());
+    return 1;
+  }
   std::vector<std::string> problems = CheckLoadedLevel(opt.level);
   if (!problems.empty()) {
     for (auto& p : problems) std::fprintf(err, "%s\n", p.c_str());
@@ -282,7 +298,8 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   r.startLife = GameControl::GetPlayerLife();
   r.startRsc = RscValuesNow();
   for (const Rsc& rsc : ResourceManager::GetResourceList()) r.rscNames.push_back(rsc.name);
-  bot->Begin();
+  HeadlessBotInput botInput(backend);
+  bot->Begin(botInput);
   // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
   const long maxFrames = static_cast<long>(opt.maxTime * 60.0 * 4.0) + 600;
   while (!GameControl::IsGameOver() && Time::timeAsDouble() < opt.maxTime && frames < maxFrames) {

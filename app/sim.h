@@ -21,6 +21,9 @@ struct SimOptions {
   // wave table.
   std::string resultJson;
   bool log = false;  // pass the game's log lines to stderr
+  // Stored perks: this preferences file, or (empty) a store in memory that starts empty, so a
+  // simulation never reads or changes the player's own progress unless asked to.
+  std::string prefsFile;
 };
 
 // One wave as the run saw it. Life and resources are those the wave table shows on the
@@ -62,6 +65,9 @@ std::string ResultJson(const SimOptions& opt, const SimResult& r);
 // For `orvan check`: when `path` names a level (file or scene name) whose file is well formed,
 // loads it on its own and returns what makes it unplayable; empty otherwise.
 std::vector<std::string> CheckLevelPlayable(const std::string& path);
+
+// The loaded level is a perk-shop screen: a perk manager, and no waves or paths.
+bool IsPerkShop();
 
 // Loads a level by scene name or by file path; false with every problem on `err`.
 bool LoadLevel(const std::string& level, std::FILE* err);

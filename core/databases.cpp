@@ -33,9 +33,17 @@ std::vector<Rsc> ResourceDB::LoadClone() {
 std::vector<Ref<UnitTower>>& TowerDB::Load() { return ListOf(&TowerDB::towerList); }
 std::vector<Ref<UnitCreep>>& CreepDB::Load() { return ListOf(&CreepDB::creepList); }
 std::vector<Ability>& AbilityDB::Load() { return ListOf(&AbilityDB::abilityList); }
-std::vector<Ability> AbilityDB::LoadClone() { return Load(); }
+std::vector<Ability> AbilityDB::LoadClone() {
+  std::vector<Ability> out;
+  for (const Ability& a : Load()) out.push_back(a.Clone());
+  return out;
+}
 std::vector<Perk>& PerkDB::Load() { return ListOf(&PerkDB::perkList); }
-std::vector<Perk> PerkDB::LoadClone() { return Load(); }
+std::vector<Perk> PerkDB::LoadClone() {
+  std::vector<Perk> out;
+  for (const Perk& p : Load()) out.push_back(p.Clone());
+  return out;
+}
 std::vector<Ref<FPSWeapon>>& FPSWeaponDB::Load() { return ListOf(&FPSWeaponDB::weaponList); }
 
 ORV_REGISTER_COMPONENT(ResourceDB);

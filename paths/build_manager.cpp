@@ -11,6 +11,8 @@
 #include "paths/indicator_control.h"
 #include "paths/platform_td.h"
 #include "platform/colliders.h"
+#include "progression/perk_manager.h"
+#include "units/unit_creep.h"
 #include "units/unit_tower.h"
 #include "waves/spawn_manager.h"
 
@@ -56,6 +58,9 @@ void BuildManager::Init() {
     towerList.push_back(t);
     availableTowerIDList.push_back(t->catalogID);
   }
+  // Towers that bought perks unlock join the list (the level's own id list stays as it was).
+  for (const Ref<UnitTower>& t : PerkManager::GetUnlockedTowerList())
+    if (t && std::find(towerList.begin(), towerList.end(), t) == towerList.end()) towerList.push_back(t);
 
   buildPlatforms.clear();
   for (PlatformTD* p : FindObjectsOfType<PlatformTD>()) buildPlatforms.push_back(p);

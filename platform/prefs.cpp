@@ -24,6 +24,7 @@ enum class State { Closed, Absent, Open, Memory };
 struct Store {
   State state = State::Closed;
   std::optional<std::string> pathOverride;
+  bool memoryOnly = false;  // asked for: no file at all, no warning
   std::string path;  // the file in use while not Closed
   std::unordered_map<std::string, int> cache;
   sqlite3* db = nullptr;
@@ -251,6 +252,11 @@ void EnsureLoaded() {
     std::atexit([] { Preferences::Close(); });
   }
   s.cache.clear();
+  if (s.memoryOnly) {
+    s.path.clear();
+    s.state = State::Memory;
+    return;
+  }
   s.path = Preferences::Path();
   if (s.path.empty()) {
     Log::Warning("no preferences location (neither XDG_DATA_HOME nor HOME is set); changes are kept for this run only");
@@ -357,6 +363,7 @@ void Preferences::DeleteKey(const std::string& key) {
 
 void Preferences::SetPath(const std::string& file) {
   Close();
+  S().memoryOnly = false;
   if (file.empty())
     S().pathOverride.reset();
   else
@@ -378,6 +385,11 @@ void Preferences::Close() {
   FinalizeAndClose(s);
   s.cache.clear();
   s.state = State::Closed;
+}
+
+void Preferences::UseMemory() {
+  Close();
+  S().memoryOnly = true;
 }
 
 bool Preferences::InMemoryOnly() {

@@ -19,6 +19,9 @@ class Preferences {
   // Use another file (tests, the --prefs option); "" goes back to the default location.
   // Closes the current file; the new one is opened on the next access.
   static void SetPath(const std::string& file);
+  // A store that lives in memory for the run and starts empty (simulations that must not touch
+  // the player's progress); SetPath goes back to a file.
+  static void UseMemory();
   // $XDG_DATA_HOME/orvan/prefs.sqlite, else $HOME/.local/share/orvan/prefs.sqlite; "" when
   // neither is set (the store then lives in memory for the run).
   static std::string Path();

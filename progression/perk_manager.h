@@ -3,6 +3,7 @@
 // level every query answers a neutral value (0, an empty list, an all-zero record).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/common.h"
@@ -50,8 +51,39 @@ class PerkManager : public Component {
   std::vector<PerkFPSWeaponModifier> FPSWeaponModifierList;
 
   void DescribeFields(FieldVisitor& v) override;
+  void Awake() override;
+
+  // Level set-up (game control): the offered perks, then the stored ones applied again, free.
+  void Init();
+  void LoadPurchasedPerk();
+  void SavePurchasedPerk();
+  // Deletes the stored perk list; the running level keeps what it has.
+  static void ClearProgress();
 
   static bool IsOn() { return static_cast<bool>(instance); }
+  static int GetPerkPoint();
+  static std::vector<Perk>& GetPerkList();
+  static Perk* GetPerk(int perkID);
+  static std::string IsPerkAvailable(int perkID);
+  static bool IsPerkPurchased(int perkID);
+  // "" on success, else the reason ("Purchased", "Insufficient Gold", an unknown id).
+  static std::string PurchasePerk(int perkID, bool useRsc = true);
+  static std::string PurchasePerk(Perk* perk, bool useRsc = true);
+  std::string _PurchasePerk(Perk& perk, bool useRsc);
+
+  // Who gets a first-person weapon a perk unlocks during play: the first-person controller
+  // registers its AddNewWeapon here (it reads GetUnlockedWeaponList() when it sets up).
+  using WeaponUnlockFn = void (*)(FPSWeapon*);
+  static inline WeaponUnlockFn addNewWeapon = nullptr;
+
+  // ---- accumulation: every bonus adds up, nothing is multiplied or capped ----
+  static void ModifyUnitStats(UnitStat& target, const UnitStat& source);
+  static void ModifyTowerModifier(PerkTowerModifier& m, const Perk& perk);
+  static void ModifyAbilityModifier(PerkAbilityModifier& m, const Perk& perk);
+  static void ModifyFPSWeaponModifier(PerkFPSWeaponModifier& m, const Perk& perk);
+  void ModifyTowerModifierInList(int index, const Perk& perk);
+  void ModifyAbilityModifierInList(int index, const Perk& perk);
+  void ModifyFPSWeaponModifierInList(int index, const Perk& perk);
 
   // ---- unlocked items (a new empty list without manager) ----
   static std::vector<Ref<UnitTower>> GetUnlockedTowerList();
@@ -143,6 +175,9 @@ class PerkManager : public Component {
   static Slow ModifySlowWithPerkBonus(Slow slow, int id, int type = 0);
   static Dot ModifyDotWithPerkBonus(Dot dot, int id, int type = 0);
   static InstantKill ModifyInstantKillWithPerkBonus(InstantKill instKill, int id, int type = 0);
+
+ private:
+  void ApplyPerkEffect(const Perk& perk);
 };
 
 }  // namespace orvan

@@ -85,6 +85,7 @@ void Unit::Awake() {
 }
 
 void Unit::Init() {
+  ++lifeCount;
   destroyed = false;
   stunned = false;
   HP = GetFullHP();

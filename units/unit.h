@@ -24,6 +24,7 @@ class Unit : public Component {
   // ---- identity, health, defence ----
   int catalogID = -1;
   int instanceID = -1;
+  int lifeCount = 0;  // times Init has run: tells one life of a pooled unit from its next
   std::string unitName = "unit";
   std::string iconSprite;  // image handle: path of the image asset, empty for none
   bool useCustomDesp = false;

@@ -170,8 +170,6 @@ TEST_F(CreepKillTest, PaysTheResourceBoundsEnergyAndLifeOnce) {
   Creep("Greedy", R"("moveSpeed":0,"valueRscMin":[1,1,1,1],"valueRscMax":[1,1,1,1])");
   ASSERT_TRUE(PathLevel({{0, 0, 0}, {1, 0, 0}}, "",
                         {R"({"name":"Abilities","components":[{"type":"AbilityManager","fullEnergy":1000}]})"}));
-  // The ability manager is still a skeleton that does not register itself.
-  if (!AbilityManager::instance) AbilityManager::instance = FindObjectOfType<AbilityManager>();
   std::set<int> paid;
   int before = ResourceManager::GetResourceValues()[0];
   for (int i = 0; i < 200; ++i) {
