@@ -1,6 +1,7 @@
 // The orvan command: the windowed client (`orvan`, `orvan play`), the headless simulator, the
 // level list and the data checker.
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include "app/levels.h"
 #include "app/play.h"
 #include "app/perks_command.h"
+#include "app/settings_cmd.h"
 #include "app/sim.h"
+#include "app/version.h"
 #include "platform/resources.h"
 
 namespace {
@@ -31,7 +34,8 @@ constexpr const char* kUsage =
     "       orvan perks [list | buy ID | clear] [--prefs FILE]\n"
     "       orvan levels\n"
     "       orvan check PATH...\n"
-    "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
+    "       orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n"
+    "       orvan settings [--set NAME=VALUE]... [--reset]\n";
 
 int ListLevelsCommand() {
   auto levels = ListLevels();
@@ -71,6 +75,8 @@ int CheckCommand(const std::vector<std::string>& paths) {
 int main(int argc, char** argv) {
   CLI::App app{"Orvan, a tower-defence game. Without a window the game runs headless:"};
   app.require_subcommand(0, 1);
+  app.set_version_flag("--version", fmt::format("orvan {} (commit {})", kVersion, kCommit),
+                       "print the version and the commit it was built from");
   app.footer(
       "Examples:\n  orvan sim Orvan_Demo_Maze --bot auto --seed 3\n  orvan sim my_level.json --events trace.jsonl\n"
       "  orvan lab Orvan_Demo_Maze Orvan_Demo_FixedPath --seeds 1-50\n"
@@ -177,11 +183,23 @@ int main(int argc, char** argv) {
   playCmd->add_flag("--stats", play.stats, "print frame timing and draw calls at the end");
   playCmd->add_flag("--log", play.log, "show the game's log lines on stderr");
 
+  SettingsOptions settings;
+  CLI::App* settingsCmd = app.add_subcommand(
+      "settings", "show the settings and where the game keeps its files; change or reset them");
+  settingsCmd->add_option("--set", settings.set,
+                          "NAME=VALUE, repeatable: music-volume, sound-volume (0-100), fullscreen (on/off), palette "
+                          "(standard, deuteranopia, protanopia, tritanopia), key.ACTION and key.ACTION.2 (a key name "
+                          "or none) for cancel, reload, previous-weapon, next-weapon, fire, camera-left, camera-right, "
+                          "camera-forward, camera-back");
+  settingsCmd->add_flag("--reset", settings.reset, "forget every setting (before any --set); perks are kept");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "orvan: %s\n", e.what());
@@ -191,6 +209,7 @@ int main(int argc, char** argv) {
     if (checkCmd->parsed()) usage = "usage: orvan check PATH...\n";
     if (levelsCmd->parsed()) usage = "usage: orvan levels\n";
     if (perksCmd->parsed()) usage = kPerksUsage;
+    if (settingsCmd->parsed()) usage = "usage: orvan settings [--set NAME=VALUE]... [--reset]\n";
     if (playCmd->parsed())
       usage = "usage: orvan play LEVEL [--seed N] [--bot NAME] [--script FILE] [--frames N] [--screenshot OUT.png]\n";
     std::fprintf(stderr, "%s(orvan --help, orvan sim --help for more)\n", usage);
@@ -227,6 +246,7 @@ int main(int argc, char** argv) {
   }
   if (*checkCmd) return CheckCommand(checkPaths);
   if (*playCmd) return RunPlay(play, stdout, stderr);
+  if (*settingsCmd) return RunSettings(settings, stdout, stderr);
   // No command: the demo menu in a window.
   PlayOptions boot;
   boot.level = "menu/Orvan_DemoMenu";

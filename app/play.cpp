@@ -9,10 +9,14 @@
 
 #include "app/bot.h"
 #include "app/sim.h"
+#include "app/version.h"
 #include "backends/headless/input_script.h"
 #include "core/common.h"
 #include "paths/platform_td.h"
 #include "platform/backend.h"
+#include "platform/crash_note.h"
+#include "platform/dirs.h"
+#include "platform/settings.h"
 #include "support/audio_manager.h"
 #include "support/camera_control.h"
 #include "support/level_view.h"
@@ -113,8 +117,19 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     script = std::move(*s);
   }
   // Scripted runs (a script, a frame count or a screenshot) step a fixed 1/60 s and show only
-  // what is asked for, so they replay the same every time.
+  // what is asked for, so they replay the same every time: they take the default settings too.
   const bool scripted = !o.script.empty() || o.frames >= 0 || !o.screenshot.empty();
+  const Settings settings = scripted ? Settings() : Settings::Load();
+  if (!scripted) {
+    // A player's session leaves its log, and a note if it crashes, in the state home.
+    std::string state = Dirs::StateHome(), logWhy;
+    if (!state.empty()) {
+      if (!Log::OpenFile(state + "/orvan.log", logWhy)) std::fprintf(err, "orvan: %s\n", logWhy.c_str());
+      Log::Message(fmt::format("orvan {} (commit {}): playing {}", kVersion, kCommit, o.level));
+      CrashNote::Install(state, fmt::format("orvan {} (commit {})\nplaying: {} (seed {})\n", kVersion, kCommit,
+                                            o.level, o.seed));
+    }
+  }
 
   sdl::WindowOptions wo;
   wo.hidden = o.hidden;
@@ -122,6 +137,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   wo.height = o.height;
   wo.gles = o.gles;
   wo.vsync = !scripted;
+  wo.fullscreen = settings.fullscreen;
   sdl::Window window;
   if (!window.Open(wo, why)) {
     std::fprintf(err, "orvan: %s\n", why.c_str());
@@ -130,6 +146,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   gl::Renderer renderer;
   gl::RenderSettings rs;
   rs.gles = window.gles();
+  rs.palette = settings.palette;
   if (!renderer.Init(rs, why)) {
     std::fprintf(err, "orvan: %s\n", why.c_str());
     return 1;
@@ -158,7 +175,11 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     return 1;
   }
   // Every scene the player reaches (menu, level, restart, next level) is dressed as it loads.
-  PlayerSession::Begin(PrepareLevelForPlayer);
+  PlayerSession::Begin([&settings] {
+    PrepareLevelForPlayer();
+    AudioManager::SetMusicVolume(static_cast<float>(settings.musicVolume) / 100.0f);
+    AudioManager::SetSFXVolume(static_cast<float>(settings.soundVolume) / 100.0f);
+  });
 
   std::vector<SoundCommand> sounds;
   const float fixedDt = 1.0f / 60.0f;
@@ -176,6 +197,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     long NextFrame() const override { return next; }
   } botInput(script);
   InputState& in = Input::State();
+  in.SetBindings(settings.keys);
   bool open = true;
   while (open && (o.frames < 0 || frame < o.frames)) {
     auto now = std::chrono::steady_clock::now();
@@ -230,12 +252,21 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
                  rendered ? renderSeconds * 1000 / static_cast<double>(rendered) : 0.0, renderer.stats().drawCalls,
                  renderer.stats().instances, renderer.glInfo().c_str());
   painter.Shutdown();
+  // Fullscreen switched on or off with F11 stays so for the next game.
+  if (!scripted && window.fullscreen() != settings.fullscreen) {
+    Settings kept = Settings::Load();
+    kept.fullscreen = window.fullscreen();
+    kept.Save();
+  }
   renderer.Shutdown();
   sound.Close();
   window.Close();
   // The level goes the way a scene change would take it (what must be written is written then).
   PlayerSession::End();
   Engine::Reset();
+  in.SetBindings(KeyBindings::Defaults());
+  CrashNote::Uninstall();
+  Log::CloseFile();
 
   if (!o.compare.empty() && !o.screenshot.empty()) {
     sdl::Image actual, expected;

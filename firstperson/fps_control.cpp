@@ -458,17 +458,17 @@ void FPSControl::Aim(float dt) {
 }
 
 void FPSControl::ReadKeys() {
-  if (Input::GetKeyDown(Key::R)) Reload();
-  if (Input::GetKeyDown(Key::Q)) SelectPrevWeapon();
-  if (Input::GetKeyDown(Key::E)) SelectNextWeapon();
+  if (Input::GetActionDown(Action::Reload)) Reload();
+  if (Input::GetActionDown(Action::PreviousWeapon)) SelectPrevWeapon();
+  if (Input::GetActionDown(Action::NextWeapon)) SelectNextWeapon();
   if (Input::GetAxisRaw("Mouse ScrollWheel") != 0 && scrollCD_ <= 0) {
     if (Input::GetAxis("Mouse ScrollWheel") > 0) SelectPrevWeapon();
     else SelectNextWeapon();
     scrollCD_ = 0.15f;
   }
   scrollCD_ -= Time::deltaTime();
-  if (Input::GetKey(Key::Space) || Input::GetMouseButton(0)) Fire();
-  if (Input::GetKeyDown(Key::Escape)) Hide();
+  if (Input::GetAction(Action::Fire) || Input::GetMouseButton(0)) Fire();
+  if (Input::GetActionDown(Action::Cancel)) Hide();
 }
 
 }  // namespace orvan

@@ -73,6 +73,45 @@ std::optional<Key> KeyFromName(std::string_view name) {
   return std::nullopt;
 }
 
+// ---------------------------------------------------------------- actions
+
+namespace {
+constexpr const char* kActionNames[kActionCount] = {"Cancel",     "Reload",      "PreviousWeapon",
+                                                    "NextWeapon", "Fire",        "CameraLeft",
+                                                    "CameraRight", "CameraForward", "CameraBack"};
+}  // namespace
+
+std::string_view ActionName(Action a) {
+  int i = static_cast<int>(a);
+  return i >= 0 && i < kActionCount ? kActionNames[i] : "";
+}
+
+std::optional<Action> ActionFromName(std::string_view name) {
+  for (int i = 0; i < kActionCount; ++i)
+    if (EqualsNoCase(kActionNames[i], name)) return static_cast<Action>(i);
+  return std::nullopt;
+}
+
+const KeyBindings& KeyBindings::Defaults() {
+  static const KeyBindings d = [] {
+    KeyBindings b{NoDefaults{}};
+    auto set = [&b](Action a, Key k0, Key k1 = Key::None) {
+      b.keys_[Index(a)] = {k0, k1};
+    };
+    set(Action::Cancel, Key::Escape);
+    set(Action::Reload, Key::R);
+    set(Action::PreviousWeapon, Key::Q);
+    set(Action::NextWeapon, Key::E);
+    set(Action::Fire, Key::Space);
+    set(Action::CameraLeft, Key::A, Key::Left);
+    set(Action::CameraRight, Key::D, Key::Right);
+    set(Action::CameraForward, Key::W, Key::Up);
+    set(Action::CameraBack, Key::S, Key::Down);
+    return b;
+  }();
+  return d;
+}
+
 // ---------------------------------------------------------------- InputState
 
 InputState::InputState() {
@@ -325,10 +364,19 @@ const InputState::AxisSlot* InputState::FindAxis(std::string_view name) const {
   return nullptr;
 }
 
+bool InputState::GetAction(Action a) const {
+  return GetKey(bindings_.Get(a, 0)) || GetKey(bindings_.Get(a, 1));
+}
+bool InputState::GetActionDown(Action a) const {
+  return GetKeyDown(bindings_.Get(a, 0)) || GetKeyDown(bindings_.Get(a, 1));
+}
+bool InputState::GetActionUp(Action a) const {
+  return GetKeyUp(bindings_.Get(a, 0)) || GetKeyUp(bindings_.Get(a, 1));
+}
+
 float InputState::KeyAxisRaw(int which) const {
-  auto held = [&](Key a, Key b) { return GetKey(a) || GetKey(b); };
-  float keys = which == 0 ? float(held(Key::D, Key::Right)) - float(held(Key::A, Key::Left))
-                          : float(held(Key::W, Key::Up)) - float(held(Key::S, Key::Down));
+  float keys = which == 0 ? float(GetAction(Action::CameraRight)) - float(GetAction(Action::CameraLeft))
+                          : float(GetAction(Action::CameraForward)) - float(GetAction(Action::CameraBack));
   return mathf::Clamp(keys + axes_[which].analog, -1.0f, 1.0f);
 }
 
@@ -360,9 +408,9 @@ float InputState::GetAxis(std::string_view name) const {
 
 bool InputState::GetButton(std::string_view name) const {
   if (name == axes_[0].name)
-    return GetKey(Key::A) || GetKey(Key::D) || GetKey(Key::Left) || GetKey(Key::Right) || axes_[0].analog != 0;
+    return GetAction(Action::CameraLeft) || GetAction(Action::CameraRight) || axes_[0].analog != 0;
   if (name == axes_[1].name)
-    return GetKey(Key::W) || GetKey(Key::S) || GetKey(Key::Up) || GetKey(Key::Down) || axes_[1].analog != 0;
+    return GetAction(Action::CameraForward) || GetAction(Action::CameraBack) || axes_[1].analog != 0;
   return GetAxisRaw(name) != 0;
 }
 

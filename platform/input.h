@@ -7,6 +7,7 @@
 // backend reports (platform/screen.h; a virtual 1280x720 one unless the backend sets another).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -46,6 +47,44 @@ std::string_view KeyName(Key k);
 // The inverse of KeyName, ignoring case; nothing for an unknown name.
 std::optional<Key> KeyFromName(std::string_view name);
 
+// What the game does on a key. Game code asks for an action (Input::GetActionDown(Action::Reload)),
+// never for a key, so players can rebind them; each action has up to two keys.
+enum class Action : uint8_t {
+  Cancel,          // leave first-person mode, drop a tower being placed (Escape)
+  Reload,          // first person (R)
+  PreviousWeapon,  // first person (Q)
+  NextWeapon,      // first person (E)
+  Fire,            // first person, held (Space; the left mouse button always fires too)
+  CameraLeft,      // overview camera panning and the "Horizontal"/"Vertical" axes
+  CameraRight,
+  CameraForward,
+  CameraBack,
+  Count
+};
+constexpr int kActionCount = static_cast<int>(Action::Count);
+// "Cancel", "Reload", "PreviousWeapon", ..., "CameraBack" (settings files and the command line).
+std::string_view ActionName(Action a);
+std::optional<Action> ActionFromName(std::string_view name);  // ignores case
+
+class KeyBindings {
+ public:
+  static constexpr int kSlots = 2;  // a main key and an alternative
+  // Today's keys: Escape, R, Q, E, Space; A/Left, D/Right, W/Up, S/Down.
+  static const KeyBindings& Defaults();
+  KeyBindings() { *this = Defaults(); }
+  // Key::None in a slot leaves it empty.
+  Key Get(Action a, int slot = 0) const { return keys_[Index(a)][Clamp(slot)]; }
+  void Set(Action a, int slot, Key k) { keys_[Index(a)][Clamp(slot)] = k; }
+  bool operator==(const KeyBindings&) const = default;
+
+ private:
+  struct NoDefaults {};
+  explicit KeyBindings(NoDefaults) {}
+  static size_t Index(Action a) { return std::min<size_t>(static_cast<size_t>(a), kActionCount - 1); }
+  static size_t Clamp(int slot) { return slot <= 0 ? 0 : kSlots - 1; }
+  std::array<std::array<Key, kSlots>, kActionCount> keys_{};
+};
+
 // Mouse buttons: 0 left, 1 right, 2 middle, 3 and 4 the side buttons.
 constexpr int kMouseButtonCount = 5;
 
@@ -74,6 +113,12 @@ class InputState {
   // so a one-finger tap reads as a click.
   void SetTouchEmulatesMouse(bool on) { touchEmulatesMouse_ = on; }
   void SetMouseSensitivity(float axisPerPixel) { mouseSensitivity_ = axisPerPixel; }
+  // The player's keys for the actions (and so for the camera axes); kept across Reset().
+  void SetBindings(const KeyBindings& b) { bindings_ = b; }
+  const KeyBindings& bindings() const { return bindings_; }
+  // The key the player gave the action: its main key, or the alternative when there is none
+  // (Key::None when neither is set).
+  Key KeyFor(Action a) const { return bindings_.Get(a, 0) != Key::None ? bindings_.Get(a, 0) : bindings_.Get(a, 1); }
 
   // --- Feeding (backends, scripts) ---
   // Starts a frame of length dt (real seconds): drops touches that ended or were cancelled,
@@ -114,6 +159,10 @@ class InputState {
   bool GetKey(Key k) const;
   bool GetKeyDown(Key k) const;
   bool GetKeyUp(Key k) const;
+  // One of the action's keys is held / went down / went up this frame.
+  bool GetAction(Action a) const;
+  bool GetActionDown(Action a) const;
+  bool GetActionUp(Action a) const;
   // Axes: "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Horizontal", "Vertical" and any name
   // given to Axis(). An unknown name reads 0 (and is reported once).
   float GetAxis(std::string_view name) const;
@@ -145,6 +194,7 @@ class InputState {
   float Smooth(float from, float target) const;
   void ClearEdges();
 
+  KeyBindings bindings_;
   bool touchEmulatesMouse_ = true;
   float mouseSensitivity_ = 0.1f;
   bool cursorVisible_ = true;
@@ -188,6 +238,10 @@ class Input {
   static bool GetKey(Key k) { return State().GetKey(k); }
   static bool GetKeyDown(Key k) { return State().GetKeyDown(k); }
   static bool GetKeyUp(Key k) { return State().GetKeyUp(k); }
+  static bool GetAction(Action a) { return State().GetAction(a); }
+  static bool GetActionDown(Action a) { return State().GetActionDown(a); }
+  static bool GetActionUp(Action a) { return State().GetActionUp(a); }
+  static Key KeyFor(Action a) { return State().KeyFor(a); }
   static float GetAxis(std::string_view name) { return State().GetAxis(name); }
   static float GetAxisRaw(std::string_view name) { return State().GetAxisRaw(name); }
   static bool GetButton(std::string_view name) { return State().GetButton(name); }

@@ -31,6 +31,13 @@ class Log {
   static void SetSink(Sink sink);
   static void SetQuiet(bool quiet);
   static bool Quiet();
+
+  // Every line also goes to this file, quiet or not (the windowed game's log in the state
+  // home). An earlier file of that name is kept as "<file>.1". False, with why, when it cannot
+  // be written; the log then goes on without a file.
+  static bool OpenFile(const std::string& path, std::string& why);
+  static void CloseFile();
+  static const std::string& FilePath();  // "" when no file is open
 };
 
 // Collects every log line while alive (tests: "was this warning written, and only once?").

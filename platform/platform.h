@@ -24,7 +24,8 @@
 //   physics.h       the collision world behind them (LayerSet, rays, sphere casts, triggers)
 //   layer_set.h     LayerSet on its own
 //   camera.h        Camera (main camera, projection, screen-point rays) and Screen
-//   input.h         Input: touches, mouse, keys, named axes, pointer over the interface
+//   input.h         Input: touches, mouse, keys, named axes, pointer over the interface; Action
+//                   and KeyBindings (game code asks for an action, the player picks its keys)
 //   render.h        MeshRenderer, LineRenderer, ParticleEmitter: what a backend draws
 //   mesh_template.h mesh templates (primitives with offsets and colours, as data) and the palette
 //   audio.h         AudioSource, AudioClip, AudioListener: what a backend plays
@@ -33,6 +34,9 @@
 // Data and services
 //   resources.h     Resources::Load(path), SceneManager::LoadScene(name); problems with file and location
 //   prefs.h         the persistent key-value store (ints), written in transactions
+//   settings.h      Settings: volumes, fullscreen, colour-blind palette, key bindings, in that store
+//   dirs.h          Dirs: the XDG data, config, state and cache homes; the installed assets
+//   crash_note.h    CrashNote: a note in the state home when the program dies on a signal
 //   random.h        Random: the one seedable generator (Range, Value)
 //   log.h           Log::Message / Warning / Error with an optional context object
 //   social_sdk.h    the social-network SDK stand-in
@@ -59,6 +63,7 @@
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/prefs.h"
+#include "platform/settings.h"
 #include "platform/random.h"
 #include "platform/mesh_template.h"
 #include "platform/render.h"

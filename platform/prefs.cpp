@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/dirs.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -372,12 +373,8 @@ void Preferences::SetPath(const std::string& file) {
 
 std::string Preferences::Path() {
   if (S().pathOverride) return *S().pathOverride;
-  // XDG asks that relative values be ignored.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return (fs::path(xdg) / "orvan" / "prefs.sqlite").string();
-  const char* home = std::getenv("HOME");
-  if (home && home[0]) return (fs::path(home) / ".local" / "share" / "orvan" / "prefs.sqlite").string();
-  return "";
+  std::string dir = Dirs::DataHome();
+  return dir.empty() ? "" : (fs::path(dir) / "prefs.sqlite").string();
 }
 
 void Preferences::Close() {

@@ -1,5 +1,7 @@
 #include "platform/resources.h"
 
+#include "platform/dirs.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -9,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/dirs.h"
 #include "platform/engine.h"
 #include "platform/engine_internal.h"
 #include "platform/fields.h"
@@ -44,12 +47,15 @@ struct ResState {
 ResState& R() {
   static ResState* r = [] {
     auto* s = new ResState();
+    // $ORVAN_ASSETS, then the installed game's own assets, then the build's source folder.
     const char* env = std::getenv("ORVAN_ASSETS");
+    std::string installed = env && env[0] ? std::string() : Dirs::InstalledAssetDir();
 #ifdef ORVAN_ASSET_DIR
-    s->root = env ? env : ORVAN_ASSET_DIR;
+    const char* built = ORVAN_ASSET_DIR;
 #else
-    s->root = env ? env : "assets";
+    const char* built = "assets";
 #endif
+    s->root = env && env[0] ? env : !installed.empty() ? installed : built;
     return s;
   }();
   return *r;

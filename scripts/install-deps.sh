@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-graph-dev
   python3-matplotlib
+  # The Debian package: cpack finds the run-time libraries' package names with dpkg-shlibdeps.
+  dpkg-dev
   # The windowed client: window, GL context and input; OpenGL through libepoxy; sound; PNG files.
   libsdl2-dev libepoxy-dev libopenal-dev libstb-dev
   # The interface's typeface.

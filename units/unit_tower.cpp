@@ -360,7 +360,7 @@ Routine UnitTower::DragNDropRoutine(int pointerID) {
   Orvan::OnDragNDrop(true);
   inDragNDropRoutine = true;
   while (inDragNDropRoutine) {
-    if (Input::GetKeyDown(Key::Escape)) break;
+    if (Input::GetActionDown(Action::Cancel)) break;
     Vec3 cursor = pointerID < 0 ? Input::mousePosition() : Orvan::GetTouchPosition(pointerID);
     BuildInfo info = BuildManager::CheckBuildPoint(cursor, catalogID);
     if (info.status == _TileStatus::NoPlatform) {

@@ -28,6 +28,12 @@ void Put(Instance& in, const Mat4& m, Color c, const Material& mat, bool glow) {
   in.pad[0] = in.pad[1] = in.pad[2] = 0;
 }
 
+void Recolour(const std::array<float, 9>& m, Color& c) {
+  float rgb[3] = {c.r, c.g, c.b};
+  ApplyPalette(m, rgb);
+  c = {rgb[0], rgb[1], rgb[2], c.a};
+}
+
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // Whether a sphere may be on screen (a loose test in clip space).
@@ -64,6 +70,11 @@ Batch& FrameBuilder::BatchFor(MeshShape shape, const std::string& texture, bool 
   b.texture = texture;
   b.transparent = transparent;
   return b;
+}
+
+void FrameBuilder::SetPalette(ColourPalette p) {
+  palette_ = PaletteMatrix(p);
+  recolour_ = p != ColourPalette::Standard;
 }
 
 void FrameBuilder::Build(int pixelWidth, int pixelHeight) {
@@ -131,6 +142,7 @@ void FrameBuilder::AddMeshes() {
     const Material& mat = r->material;
     for (const MeshPart& p : t.parts) {
       Color c = Mul(p.color, mat.color);
+      if (recolour_) Recolour(palette_, c);
       Batch& b = BatchFor(p.shape, mat.texture, c.a < 0.999f);
       Mat4 part = Mat4::TRS(p.position, p.rotation, p.scale);
       Mat4 m = p.turret && turned ? object * turret * part : object * part;
@@ -147,6 +159,7 @@ void FrameBuilder::AddLines() {
     size_t n = scratch_.size();
     if (n < 2) continue;
     Color c = l->color;
+    if (recolour_) Recolour(palette_, c);
     for (size_t i = 0; i + 1 < n; ++i) {
       Vec3 a = scratch_[i], b = scratch_[i + 1];
       float ta = static_cast<float>(i) / static_cast<float>(n - 1), tb = static_cast<float>(i + 1) / static_cast<float>(n - 1);
@@ -173,6 +186,7 @@ void FrameBuilder::AddParticles() {
     float life = e->startLifetime > 0 ? e->startLifetime : 1.0f;
     float endSize = e->endSize < 0 ? e->startSize : e->endSize;
     Color s = e->startColor, f = e->endColor;
+    if (recolour_) Recolour(palette_, s), Recolour(palette_, f);
     for (const ParticleEmitter::Particle& p : alive) {
       float age = now - p.bornAt;
       float k = std::clamp(age / life, 0.0f, 1.0f);

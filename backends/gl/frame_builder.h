@@ -5,6 +5,7 @@
 // renderer uploads and draws it; benchmarks and tests read it directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "backends/gl/mat4.h"
 #include "platform/mesh_template.h"
 #include "platform/physics.h"
+#include "platform/settings.h"
 
 namespace plat::gl {
 
@@ -66,6 +68,8 @@ class FrameBuilder {
  public:
   // Gathers the current frame for a drawable of this many pixels.
   void Build(int pixelWidth, int pixelHeight);
+  // Recolours meshes, lines and particles for a colour-blind player (Standard: as authored).
+  void SetPalette(ColourPalette p);
 
   const FrameView& view() const { return view_; }
   // Non-empty batches in the order they are drawn: opaque first, then see-through.
@@ -93,6 +97,8 @@ class FrameBuilder {
   std::vector<TerrainPatch> terrain_;
   std::vector<Vec3> scratch_;
   Vec3 boundsLo_, boundsHi_;
+  std::array<float, 9> palette_{};
+  bool recolour_ = false;
   bool terrainBuilt_ = false;
   size_t terrainColliders_ = 0;
 };

@@ -401,6 +401,7 @@ Renderer::~Renderer() = default;
 bool Renderer::Init(const RenderSettings& settings, std::string& error) {
   Impl& r = *impl_;
   r.settings = settings;
+  builder_.SetPalette(settings.palette);
   r.header = settings.gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   if (!r.Build(r.mesh, kMeshVS, kLitFS, error) || !r.Build(r.depth, kMeshVS, kDepthFS, error) ||
       !r.Build(r.terrain, kTerrainVS, kLitFS, error) || !r.Build(r.terrainDepth, kTerrainVS, kDepthFS, error) ||

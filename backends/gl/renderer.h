@@ -20,6 +20,7 @@ struct RenderSettings {
   int msaaSamples = 4;
   int shadowMapSize = 2048;
   bool gles = false;  // the context is OpenGL ES 3.0 (shaders say so)
+  ColourPalette palette = ColourPalette::Standard;
 };
 
 struct RenderStats {

@@ -156,6 +156,10 @@ void Window::ToggleFullscreen() {
   UpdateScreen();
 }
 
+bool Window::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void Window::SwapBuffers() {
   if (window_) SDL_GL_SwapWindow(window_);
 }
@@ -260,12 +264,13 @@ void Window::HandleEvent(const SDL_Event& e, InputState& in) {
       bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_A: in.MouseButton(0, down); break;  // selects where the pointer is
-        case SDL_CONTROLLER_BUTTON_B: in.SetKey(Key::Escape, down); break;
-        case SDL_CONTROLLER_BUTTON_START: in.SetKey(Key::Escape, down); break;
-        case SDL_CONTROLLER_BUTTON_X: in.SetKey(Key::Space, down); break;
-        case SDL_CONTROLLER_BUTTON_Y: in.SetKey(Key::R, down); break;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: in.SetKey(Key::Q, down); break;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: in.SetKey(Key::E, down); break;
+        // The other buttons press the key the player gave their action, so they follow a rebinding.
+        case SDL_CONTROLLER_BUTTON_B: in.SetKey(in.KeyFor(Action::Cancel), down); break;
+        case SDL_CONTROLLER_BUTTON_START: in.SetKey(in.KeyFor(Action::Cancel), down); break;
+        case SDL_CONTROLLER_BUTTON_X: in.SetKey(in.KeyFor(Action::Fire), down); break;
+        case SDL_CONTROLLER_BUTTON_Y: in.SetKey(in.KeyFor(Action::Reload), down); break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: in.SetKey(in.KeyFor(Action::PreviousWeapon), down); break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: in.SetKey(in.KeyFor(Action::NextWeapon), down); break;
         default: break;
       }
       break;

@@ -42,6 +42,7 @@ class Window {
   bool PumpEvents(InputState& input);
   void SwapBuffers();
   void ToggleFullscreen();
+  bool fullscreen() const;
 
   int pixelWidth() const { return pixelW_; }
   int pixelHeight() const { return pixelH_; }

@@ -36,12 +36,12 @@ inline std::filesystem::path TempDir() {
   return dir;
 }
 
-// `args` as a shell would split them.
-inline CommandResult Orvan(const std::string& args) {
+// `args` as a shell would split them; `env` ("NAME='value' ...") set for this run only.
+inline CommandResult Orvan(const std::string& args, const std::string& env = "") {
   static int n = 0;
   std::filesystem::path out = TempDir() / ("out" + std::to_string(n)), err = TempDir() / ("err" + std::to_string(n));
   ++n;
-  std::string cmd = std::string("'") + ORVAN_BINARY + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+  std::string cmd = env + (env.empty() ? "'" : " '") + ORVAN_BINARY + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
   int status = std::system(cmd.c_str());
   CommandResult r;
   r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
