@@ -5,7 +5,9 @@
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "paths/build_manager.h"
+#include "progression/ability_manager.h"
 #include "progression/perk_manager.h"
+#include "ui/ui_ability_button.h"
 #include "support/camera_control.h"
 #include "support/tower_selection.h"
 #include "ui/ui_build_button.h"
@@ -73,6 +75,7 @@ void UIMainControl::Start() {
     if (UIHUD::instance) UIHUD::instance->gameObject().SetActive(false);
     if (UIBuildButton::instance) UIBuildButton::instance->gameObject().SetActive(false);
     if (UITowerView::instance) UITowerView::instance->gameObject().SetActive(false);
+    if (UIAbilityButton::instance) UIAbilityButton::instance->gameObject().SetActive(false);
     OnPerkMenu();
   }
 }
@@ -80,7 +83,7 @@ void UIMainControl::Start() {
 void UIMainControl::Update() {
   if (Input::GetKeyDown(Key::Escape)) {
     if (!(BuildManager::UseDragNDrop() && BuildManager::InDragNDrop())) {
-      bool owned = UITowerView::IsOn() || UIPerkMenu::IsOn() || UIFPS::IsOn();
+      bool owned = UITowerView::IsOn() || AbilityManager::IsSelectingTarget() || UIPerkMenu::IsOn() || UIFPS::IsOn();
       // The Escape that just left first-person mode does not pause as well.
       if (!owned && Time::frameCount() != fpsLeftFrame_) TogglePause();
     }
@@ -177,11 +180,13 @@ Routine UIMainControl::GameOverDelay(bool won) {
 void UIMainControl::OnFPSMode(bool flag) {
   if (flag) {
     UIBuildButton::Hide();
+    UIAbilityButton::Hide();
     UITowerView::Hide();
     DisableInput();
     UIFPS::Show();
   } else {
     if (BuildManager::UseDragNDrop()) UIBuildButton::Show(BuildInfo{});
+    UIAbilityButton::Show();
     EnableInput();
     UIFPS::Hide();
     fpsLeftFrame_ = Time::frameCount();

@@ -5,6 +5,7 @@
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "firstperson/fps_control.h"
+#include "progression/perk_manager.h"
 #include "ui/ui_main_control.h"
 
 namespace orvan {
@@ -216,6 +217,10 @@ void UIGameOver::OnMenuButton() { GameControl::LoadMainMenu(); }
 void UIPerkMenu::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(butCloseObj);
   ORV_FIELD(lbPerkPoint);
+  ORV_FIELD(perkButtonTemplate);
+  ORV_FIELD(lbPerkName);
+  ORV_FIELD(lbPerkDesp);
+  ORV_FIELD(butPurchaseObj);
 }
 void UIPerkMenu::Awake() {
   instance = this;
@@ -223,18 +228,72 @@ void UIPerkMenu::Awake() {
   canvasGroup = GroupOf(thisObj);
   canvasGroup->alpha = 0;
 }
-void UIPerkMenu::OnEnable() { Bind(*this, butCloseObj, [] { UIMainControl::ClosePerkMenu(); }); }
+void UIPerkMenu::OnEnable() {
+  Bind(*this, butCloseObj, [] { UIMainControl::ClosePerkMenu(); });
+  Bind(*this, butPurchaseObj, [this] { OnPurchaseButton(); });
+}
 void UIPerkMenu::Start() {
+  if (perkButtonTemplate) {
+    auto& perks = PerkManager::GetPerkList();
+    for (size_t i = 0; i < perks.size(); ++i) {
+      UIButton b = i == 0 ? UIButton(perkButtonTemplate) : UIButton::Clone(perkButtonTemplate, fmt::format("PerkButton{}", i + 1));
+      if (b.imgIcon) b.imgIcon->sprite = perks[i].icon;
+      b.SetCallback(nullptr, nullptr, [this](SceneObject o, int) { OnPerkButton(o); }, nullptr);
+      buttonList.push_back(b);
+    }
+    if (perks.empty()) perkButtonTemplate.SetActive(false);
+  }
+  UpdateDisplay();
   if (butCloseObj && UIMainControl::instance && UIMainControl::instance->perkMenuOnly)
     if (auto* b = butCloseObj.GetComponent<Button>()) b->interactable = false;
   if (!isOn_) thisObj.SetActive(false);
 }
+void UIPerkMenu::OnPerkButton(SceneObject butObj) {
+  for (size_t i = 0; i < buttonList.size(); ++i)
+    if (buttonList[i].rootObj == butObj) selectedID = PerkManager::GetPerkList()[i].ID;
+  UpdateDisplay();
+}
+
+void UIPerkMenu::OnPurchaseButton() {
+  if (selectedID < 0) return;
+  std::string msg = PerkManager::PurchasePerk(selectedID);
+  if (!msg.empty()) UIMessage::DisplayMessage(msg);
+  UpdateDisplay();
+}
+
+void UIPerkMenu::UpdateDisplay() {
+  auto& perks = PerkManager::GetPerkList();
+  if (lbPerkPoint) lbPerkPoint->text = fmt::format("Perk points: {}", PerkManager::GetPerkPoint());
+  for (size_t i = 0; i < buttonList.size() && i < perks.size(); ++i) {
+    const Perk& p = perks[i];
+    const bool bought = PerkManager::IsPerkPurchased(p.ID);
+    if (buttonList[i].label) buttonList[i].label->text = p.name;
+    if (buttonList[i].labelAlt) {
+      // A repeatable perk shows its price and how many times it was bought.
+      std::string price = p.cost.empty() ? "" : fmt::format("{}", p.cost[0]);
+      buttonList[i].labelAlt->text =
+          bought ? "Purchased" : p.purchasedCount > 0 ? fmt::format("{} x{}", price, p.purchasedCount) : price;
+    }
+    buttonList[i].SetHighlight(p.ID == selectedID);
+  }
+  const Perk* sel = selectedID >= 0 ? PerkManager::GetPerk(selectedID) : nullptr;
+  if (lbPerkName) lbPerkName->text = sel ? sel->name : "";
+  if (lbPerkDesp) lbPerkDesp->text = sel ? sel->desp : "";
+  if (butPurchaseObj) {
+    const bool can = sel && !PerkManager::IsPerkPurchased(sel->ID);
+    butPurchaseObj.SetActive(sel != nullptr);
+    if (auto* b = butPurchaseObj.GetComponent<Button>()) b->interactable = can;
+    if (Text* t = UIButton(butPurchaseObj).label.get()) t->text = sel && PerkManager::IsPerkPurchased(sel->ID) ? "Purchased" : "Purchase";
+  }
+}
+
 void UIPerkMenu::OnDestroy() {
   if (instance.get() == this) instance = nullptr;
 }
 void UIPerkMenu::Show() {
   if (!instance) return;
   instance->isOn_ = true;
+  instance->UpdateDisplay();
   UIMainControl::FadeIn(instance->canvasGroup, 0.25f, instance->thisObj);
 }
 void UIPerkMenu::Hide() {

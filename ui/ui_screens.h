@@ -95,6 +95,14 @@ class UIPerkMenu : public Component {
   ORV_COMPONENT(UIPerkMenu, Component)
   SceneObject butCloseObj;
   Ref<Text> lbPerkPoint;
+  SceneObject perkButtonTemplate;  // the grid's first button
+  Ref<Text> lbPerkName, lbPerkDesp;
+  SceneObject butPurchaseObj;
+  std::vector<UIButton> buttonList;
+  int selectedID = -1;
+  void OnPerkButton(SceneObject butObj);
+  void OnPurchaseButton();
+  void UpdateDisplay();
   SceneObject thisObj;
   Ref<WidgetGroup> canvasGroup;
   static inline Ref<UIPerkMenu> instance;

@@ -9,6 +9,7 @@
 #include "backends/headless/headless.h"
 #include "core/game_control.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "ui/demo_menu.h"
 #include "ui/level_interface.h"
 #include "ui/ui_main_control.h"
@@ -25,6 +26,7 @@ class InterfaceTest : public orvtest::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     Resources::SetAssetRoot(ORVAN_ASSET_DIR);
+    Preferences::UseMemory();  // bought perks are not kept past the test
     Time::SetTimeScale(1);
     Log::SetSink([this](const LogLine& l) {
       if (l.level != LogLevel::Message && l.text.find("interface") != std::string::npos) warnings += l.text + "\n";
@@ -211,6 +213,71 @@ TEST_F(InterfaceTest, GameOverScreenAndItsButtons) {
   EXPECT_FALSE(Visible("GameOver/Box"));
   EXPECT_EQ(seen().TextOf("Stats/Wave"), "0/10");
   EXPECT_EQ(seen().TextOf("Stats/Life"), "20");
+}
+
+TEST_F(InterfaceTest, PerkMenuBuysAPerk) {
+  Open("Orvan_Demo_Maze");
+  EXPECT_FALSE(Visible("PerkMenu/Box"));
+  Click("ButPerk", 30);
+  ASSERT_TRUE(Visible("PerkMenu/Box"));
+  EXPECT_TRUE(GameControl::IsGamePaused());
+  EXPECT_EQ(seen().TextOf("Grid/PerkButton/Text").empty(), false);
+  // Pick the first perk the gold pays for, buy it: its button says so, the gold falls.
+  const int gold = Gold();
+  std::string bought, refusals;
+  for (int i = 1; i <= 12 && bought.empty(); ++i) {
+    std::string b = i == 1 ? "Grid/PerkButton" : "Grid/PerkButton" + std::to_string(i);
+    if (!seen().Shows(b)) break;
+    std::string cost = seen().TextOf(b + "/TextAlt");
+    if (cost.empty() || cost == "Purchased" || cost.find('x') != std::string::npos || std::stoi(cost) > gold) continue;
+    Click(b);
+    EXPECT_EQ(seen().TextOf("Detail/Name"), seen().TextOf(b + "/Text"));
+    Click("Detail/ButPurchase");
+    if (Visible("Messages/TextMessage")) {  // not yet open to this player: the next one
+      refusals += seen().TextOf("Messages/TextMessage") + "; ";
+      Wait(2.2f);
+      continue;
+    }
+    const std::string after = seen().TextOf(b + "/TextAlt");
+    EXPECT_TRUE(after == "Purchased" || after == cost + " x1") << after;
+    EXPECT_EQ(Gold(), gold - std::stoi(cost));
+    bought = b;
+  }
+  ASSERT_FALSE(bought.empty()) << "no perk affordable with " << gold << ": " << refusals;
+  // Escape does not pause under the perk menu; its close button resumes.
+  Press(Key::Escape, 5);
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  Click("Detail/ButClose", 40);
+  EXPECT_FALSE(Visible("PerkMenu/Box"));
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+}
+
+TEST_F(InterfaceTest, AbilityOnAPointAfterTheEnergyIsThere) {
+  Open("Orvan_Demo_Maze");
+  ASSERT_TRUE(Visible("Bar/AbilityButton"));
+  EXPECT_EQ(seen().TextOf("AbilityButton/Text"), "Meteor");
+  // No energy yet: refused with the game's message.
+  Click("Bar/AbilityButton");
+  EXPECT_TRUE(Visible("Messages/TextMessage"));
+  EXPECT_EQ(seen().TextOf("Messages/TextMessage"), "Insufficient Energy");
+  Click("ButSpawn");
+  const FrameRecord::Element* energy = nullptr;
+  backend.RunUntil([&] {
+    energy = seen().Find("Energy/Fill");
+    return energy && energy->fillAmount >= 0.45f;
+  }, 60 * 60);
+  ASSERT_TRUE(energy);
+  EXPECT_NEAR(energy->fillAmount, 0.45f, 0.05f);
+  Step(2);
+  Click("Bar/AbilityButton", 2);
+  ClickWorld({-22, 0, 0}, 30);
+  // Used: the energy bar fell and the icon fills back from empty as the cooldown runs.
+  EXPECT_LT(seen().Find("Energy/Fill")->fillAmount, 0.2f);
+  const float fill = seen().Find("AbilityButton/Image")->fillAmount;
+  EXPECT_LT(fill, 0.5f);
+  Wait(1);
+  EXPECT_GT(seen().Find("AbilityButton/Image")->fillAmount, fill);
 }
 
 TEST_F(InterfaceTest, ABrokenLayoutIsReportedAndItsPanelLeftOut) {
