@@ -164,7 +164,10 @@ int main(int argc, char** argv) {
   CLI::App* playCmd = app.add_subcommand("play", "play a level in a window");
   playCmd->add_option("level", play.level, "scene name (see `orvan levels`) or path of a level file")->required();
   playCmd->add_option("--seed", play.seed, "random seed, a whole number from 0 (default 1)");
-  playCmd->add_option("--bot", play.bot, botHelp)->check(CLI::IsMember(botNames));
+  // In a window "player" means nobody but the player: the interface's spawn button starts the waves.
+  std::vector<std::string> playBots = botNames;
+  playBots.push_back("player");
+  playCmd->add_option("--bot", play.bot, botHelp + " (in a window also player: no bot)")->check(CLI::IsMember(playBots));
   playCmd->add_option("--script", play.script, "replay this input script (the headless script format)");
   playCmd->add_option("--frames", play.frames, "stop after this many frames of 1/60 s")->check(CLI::Range(1L, 100000000L));
   playCmd->add_option("--screenshot", play.screenshot, "write the last frame to this PNG file");
@@ -250,6 +253,6 @@ int main(int argc, char** argv) {
   // No command: the demo menu in a window.
   PlayOptions boot;
   boot.level = "menu/Orvan_DemoMenu";
-  boot.bot = "";
+  boot.bot = "player";
   return RunPlay(boot, stdout, stderr);
 }

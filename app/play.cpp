@@ -100,9 +100,10 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "orvan: %s, so no window can open.\n", why.c_str());
     return kNoDisplay;
   }
-  // No bot name: the player alone plays (the demo menu's path).
-  std::unique_ptr<Bot> bot = o.bot.empty() ? nullptr : MakeBot(o.bot);
-  if (!bot && !o.bot.empty()) {
+  // "player" (or no name): the player alone plays (the demo menu's path).
+  const bool playerOnly = o.bot.empty() || o.bot == "player";
+  std::unique_ptr<Bot> bot = playerOnly ? nullptr : MakeBot(o.bot);
+  if (!bot && !playerOnly) {
     std::fprintf(err, "unknown bot \"%s\"\n", o.bot.c_str());
     return 2;
   }
