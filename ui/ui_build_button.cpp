@@ -32,11 +32,9 @@ void UIBuildButton::Awake() {
                                {"tooltipRscItem", bool(tooltipRscItem)}});
   if (!ok_) return;
   instance = this;
-  canvasGroup = thisObj.GetComponent<WidgetGroup>();
-  if (!canvasGroup) canvasGroup = thisObj.AddComponent<WidgetGroup>();
+  canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
-  tooltipCanvasG = tooltipObj.GetComponent<WidgetGroup>();
-  if (!tooltipCanvasG) tooltipCanvasG = tooltipObj.AddComponent<WidgetGroup>();
+  tooltipCanvasG = UI::GroupOf(tooltipObj);
   tooltipCanvasG->alpha = 0;
 }
 void UIBuildButton::OnDestroy() {

@@ -15,12 +15,6 @@ namespace orvan {
 
 ORV_REGISTER_COMPONENT(UIHUD);
 
-namespace {
-void Bind(Component& owner, SceneObject obj, std::function<void()> fn) {
-  if (auto* b = obj.GetComponent<Button>()) owner.Listen(b->onClick(), std::move(fn));
-}
-}  // namespace
-
 
 void UIHUD::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(txtLife);
@@ -50,11 +44,11 @@ void UIHUD::OnEnable() {
   Listen(Orvan::onNewWaveE, [this](int w) { OnNewWave(w); });
   Listen(Orvan::onEnableSpawnE, [this] { OnEnableSpawn(); });
   Listen(Orvan::onResourceE, [this](const RscValues&) { OnResourceChanged(); });
-  Bind(*this, butSpawnObj, [this] { OnSpawnButton(); });
-  Bind(*this, butFFObj, [this] { OnFFButton(); });
-  Bind(*this, butPerkMenuObj, [this] { OnPerkButton(); });
-  Bind(*this, butMenuObj, [this] { OnMenuButton(); });
-  for (size_t i = 0; i < ffSpeedButtons.size(); ++i) Bind(*this, ffSpeedButtons[i], [this, i] { OnFFSpeed(static_cast<int>(i)); });
+  UI::OnClick(*this, butSpawnObj, [this] { OnSpawnButton(); });
+  UI::OnClick(*this, butFFObj, [this] { OnFFButton(); });
+  UI::OnClick(*this, butPerkMenuObj, [this] { OnPerkButton(); });
+  UI::OnClick(*this, butMenuObj, [this] { OnMenuButton(); });
+  for (size_t i = 0; i < ffSpeedButtons.size(); ++i) UI::OnClick(*this, ffSpeedButtons[i], [this, i] { OnFFSpeed(static_cast<int>(i)); });
 }
 
 void UIHUD::Start() {

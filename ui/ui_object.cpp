@@ -93,6 +93,16 @@ SceneObject UI::Clone(SceneObject srcObj, std::string_view name, Vec3 posOffset)
   return copy;
 }
 
+void UI::OnClick(Component& owner, SceneObject obj, std::function<void()> fn) {
+  if (auto* b = obj.GetComponent<Button>()) owner.Listen(b->onClick(), std::move(fn));
+}
+
+WidgetGroup* UI::GroupOf(SceneObject obj) {
+  if (!obj) return nullptr;
+  auto* g = obj.GetComponent<WidgetGroup>();
+  return g ? g : obj.AddComponent<WidgetGroup>();
+}
+
 bool UI::CheckParts(Component& panel, std::initializer_list<Part> parts) {
   bool ok = true;
   for (const Part& p : parts) {

@@ -90,6 +90,12 @@ class UI {
   // source's local position + posOffset, with local scale 1.
   static SceneObject Clone(SceneObject srcObj, std::string_view name = "", Vec3 posOffset = {});
 
+  // Calls `fn` on each click of the button on `obj` (nothing without one) while `owner` is
+  // active: call it from OnEnable.
+  static void OnClick(Component& owner, SceneObject obj, std::function<void()> fn);
+  // The element's group, added when it has none.
+  static WidgetGroup* GroupOf(SceneObject obj);
+
   // A panel's check of the parts its layout must give it: each missing one is reported with the
   // panel's kind and object, and a panel missing any is left out (deactivated). True when all are there.
   struct Part {

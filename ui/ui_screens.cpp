@@ -16,22 +16,12 @@ ORV_REGISTER_COMPONENT(UIGameOver);
 ORV_REGISTER_COMPONENT(UIPerkMenu);
 ORV_REGISTER_COMPONENT(UIFPS);
 
-namespace {
-WidgetGroup* GroupOf(SceneObject o) {
-  auto* g = o.GetComponent<WidgetGroup>();
-  return g ? g : o.AddComponent<WidgetGroup>();
-}
-void Bind(Component& owner, SceneObject obj, std::function<void()> fn) {
-  if (auto* b = obj.GetComponent<Button>()) owner.Listen(b->onClick(), std::move(fn));
-}
-}  // namespace
-
 // ---- messages ----
 
 void UIMessage::UIMsgItem::Init() {
   rectT = rootObj.GetComponent<Widget>();
   label = rootObj.GetComponent<Text>();
-  canvasG = GroupOf(rootObj);
+  canvasG = UI::GroupOf(rootObj);
 }
 
 void UIMessage::DescribeFields(FieldVisitor& v) {
@@ -122,7 +112,7 @@ void UIPauseMenu::DescribeFields(FieldVisitor& v) {
 void UIPauseMenu::Awake() {
   instance = this;
   thisObj = gameObject();
-  canvasGroup = GroupOf(thisObj);
+  canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
   canvasGroup->interactable = false;
   canvasGroup->blocksRaycasts = false;
@@ -130,9 +120,9 @@ void UIPauseMenu::Awake() {
 }
 void UIPauseMenu::Start() {}
 void UIPauseMenu::OnEnable() {
-  Bind(*this, butResumeObj, [this] { OnResumeButton(); });
-  Bind(*this, butRestartObj, [this] { OnRestartButton(); });
-  Bind(*this, butMenuObj, [this] { OnMenuButton(); });
+  UI::OnClick(*this, butResumeObj, [this] { OnResumeButton(); });
+  UI::OnClick(*this, butRestartObj, [this] { OnRestartButton(); });
+  UI::OnClick(*this, butMenuObj, [this] { OnMenuButton(); });
 }
 void UIPauseMenu::OnDestroy() {
   if (instance.get() == this) instance = nullptr;
@@ -179,14 +169,14 @@ void UIGameOver::Awake() {
   if (!ok_) return;
   instance = this;
   thisObj = gameObject();
-  canvasGroup = GroupOf(thisObj);
+  canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
   thisObj.SetLocalPosition({0, 0, 0});
 }
 void UIGameOver::OnEnable() {
-  Bind(*this, buttonNext, [this] { OnNextButton(); });
-  Bind(*this, buttonRestart, [this] { OnRestartButton(); });
-  Bind(*this, buttonMenu, [this] { OnMenuButton(); });
+  UI::OnClick(*this, buttonNext, [this] { OnNextButton(); });
+  UI::OnClick(*this, buttonRestart, [this] { OnRestartButton(); });
+  UI::OnClick(*this, buttonMenu, [this] { OnMenuButton(); });
 }
 void UIGameOver::Start() { thisObj.SetActive(false); }
 void UIGameOver::OnDestroy() {
@@ -225,12 +215,12 @@ void UIPerkMenu::DescribeFields(FieldVisitor& v) {
 void UIPerkMenu::Awake() {
   instance = this;
   thisObj = gameObject();
-  canvasGroup = GroupOf(thisObj);
+  canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
 }
 void UIPerkMenu::OnEnable() {
-  Bind(*this, butCloseObj, [] { UIMainControl::ClosePerkMenu(); });
-  Bind(*this, butPurchaseObj, [this] { OnPurchaseButton(); });
+  UI::OnClick(*this, butCloseObj, [] { UIMainControl::ClosePerkMenu(); });
+  UI::OnClick(*this, butPurchaseObj, [this] { OnPurchaseButton(); });
 }
 void UIPerkMenu::Start() {
   if (perkButtonTemplate) {
@@ -312,11 +302,11 @@ void UIFPS::DescribeFields(FieldVisitor& v) {
 void UIFPS::Awake() {
   instance = this;
   thisObj = gameObject();
-  canvasGroup = GroupOf(thisObj);
+  canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
 }
 void UIFPS::OnEnable() {
-  Bind(*this, buttonExitObj, [] { FPSControl::Hide(); });
+  UI::OnClick(*this, buttonExitObj, [] { FPSControl::Hide(); });
   Listen(Orvan::onFPSShootE, [this] { UpdateAmmoCount(); });
   Listen(Orvan::onFPSSwitchWeaponE, [this] { UpdateAmmoCount(); });
   Listen(Orvan::onFPSReloadE, [this](bool f) {

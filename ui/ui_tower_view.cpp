@@ -28,9 +28,6 @@ const char* PriorityName(Unit::_TargetPriority p) {
     default: return "Random";
   }
 }
-void Bind(Component& owner, SceneObject obj, std::function<void()> fn) {
-  if (auto* b = obj.GetComponent<Button>()) owner.Listen(b->onClick(), std::move(fn));
-}
 }  // namespace
 
 void UITowerView::DescribeFields(FieldVisitor& v) {
@@ -61,17 +58,14 @@ void UITowerView::Awake() {
                                {"rscPanelObj", bool(rscPanelObj)}, {"rscItemObj", bool(rscItemObj)}});
   if (!ok_) return;
   instance = this;
-  canvasGroup = thisObj.GetComponent<WidgetGroup>();
-  if (!canvasGroup) canvasGroup = thisObj.AddComponent<WidgetGroup>();
+  canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
   thisObj.SetLocalPosition({0, 9999, 0});
   butSell = UIButton(butSellObj);
   butUpgrade1 = UIButton(butUpgradeObj1);
   butUpgrade2 = UIButton(butUpgradeObj2);
-  butUpgrade1Canvas = butUpgradeObj1.GetComponent<WidgetGroup>();
-  if (!butUpgrade1Canvas) butUpgrade1Canvas = butUpgradeObj1.AddComponent<WidgetGroup>();
-  butUpgrade2Canvas = butUpgradeObj2.GetComponent<WidgetGroup>();
-  if (!butUpgrade2Canvas) butUpgrade2Canvas = butUpgradeObj2.AddComponent<WidgetGroup>();
+  butUpgrade1Canvas = UI::GroupOf(butUpgradeObj1);
+  butUpgrade2Canvas = UI::GroupOf(butUpgradeObj2);
 }
 void UITowerView::OnDestroy() {
   if (instance.get() == this) instance = nullptr;
@@ -81,8 +75,8 @@ void UITowerView::OnEnable() {
   Listen(Orvan::onTowerUpgradingE, [](UnitTower* t) { UITowerView::Show(t); });
   Listen(Orvan::onTowerDestroyedE, [this](UnitTower* t) { OnRemoveTower(t); });
   Listen(Orvan::onTowerSoldE, [this](UnitTower* t) { OnRemoveTower(t); });
-  Bind(*this, butFPSObj, [this] { OnFPSButton(); });
-  Bind(*this, butPriorityObj, [this] { OnPriorityButton(); });
+  UI::OnClick(*this, butFPSObj, [this] { OnFPSButton(); });
+  UI::OnClick(*this, butPriorityObj, [this] { OnPriorityButton(); });
   if (sliderDrection) Listen(sliderDrection->onValueChanged(), [this](float) { OnDirectionSlider(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include "backends/gl/shader.h"
 #include "platform/font.h"
 
 namespace plat::gl {
@@ -30,20 +31,6 @@ void main() {
 }
 )";
 
-GLuint Stage(GLenum kind, const std::string& src, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("interface shader: ") + log;
-  }
-  return s;
-}
 }  // namespace
 
 struct UiPainter::Impl {
@@ -59,19 +46,9 @@ UiPainter::~UiPainter() = default;
 bool UiPainter::Init(bool gles, std::string& error) {
   Impl& r = *impl_;
   const std::string header = gles ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
-  GLuint v = Stage(GL_VERTEX_SHADER, header + kVS, error);
-  GLuint f = Stage(GL_FRAGMENT_SHADER, header + kFS, error);
-  if (!error.empty()) return false;
-  r.program = glCreateProgram();
-  glAttachShader(r.program, v);
-  glAttachShader(r.program, f);
-  glLinkProgram(r.program);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(r.program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "interface shader: link failed";
+  r.program = LinkProgram(header + kVS, header + kFS, error);
+  if (!r.program) {
+    error = "interface shader: " + error;
     return false;
   }
   r.size = glGetUniformLocation(r.program, "uSize");
