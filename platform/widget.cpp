@@ -167,7 +167,7 @@ bool CatchesPointer(const Widget* w) {
   SceneObject o = w->gameObject();
   if (const Image* i = o.GetComponent<Image>(); i && i->enabled() && i->raycastTarget) return true;
   if (const Text* t = o.GetComponent<Text>(); t && t->enabled() && t->raycastTarget) return true;
-  if (const PointerTarget* p = o.GetComponent<PointerTarget>(); p && p->enabled()) return true;
+  if (const PointerTarget* p = o.GetComponent<PointerTarget>(); p && p->enabled() && p->CatchesPointer()) return true;
   return false;
 }
 

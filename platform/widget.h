@@ -103,6 +103,8 @@ class PointerTarget : public Component {
   virtual void OnPointerClick(int pointerId) {}
   // The pointer moved while pressed on this element (sliders).
   virtual void OnPointerDrag(int pointerId, Vec2 screenPos) {}
+  // Whether the element stops the pointer (a display-only slider lets it through).
+  virtual bool CatchesPointer() const { return true; }
 };
 
 // An event of a component: a copy of the component starts with no listeners.
@@ -159,6 +161,7 @@ class Slider : public PointerTarget {
   void DescribeFields(FieldVisitor& v) override;
   void OnPointerDown(int id) override;
   void OnPointerDrag(int id, Vec2 p) override;
+  bool CatchesPointer() const override { return interactable; }
 
  private:
   void SetFromPointer(Vec2 p);

@@ -9,7 +9,7 @@
 namespace orvan {
 
 const std::vector<std::string>& LevelInterface::PanelLayouts() {
-  static const std::vector<std::string> paths{"UI/BuildingOverlay", "UI/HUD",       "UI/BuildButtons", "UI/AbilityButtons", "UI/TowerView",
+  static const std::vector<std::string> paths{"UI/UnitOverlay", "UI/TextOverlay", "UI/BuildingOverlay", "UI/HUD",       "UI/BuildButtons", "UI/AbilityButtons", "UI/TowerView",
                                               "UI/Messages",        "UI/FPS",       "UI/PerkMenu",     "UI/PauseMenu",
                                               "UI/GameOver"};
   return paths;

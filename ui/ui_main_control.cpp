@@ -61,7 +61,8 @@ float UIMainControl::GetScaleFactor() {
   if (!instance || instance->scalerList.empty() || !instance->scalerList[0]) return 1;
   const plat::Scaler& s = *instance->scalerList[0];
   if (s.mode == plat::ScaleMode::ConstantPixelSize) return s.scaleFactor > 0 ? 1 / s.scaleFactor : 1;
-  if (s.mode == plat::ScaleMode::ScaleWithScreenSize) return s.referenceResolution.x / static_cast<float>(Screen::width());
+  // Screen pixels to the canvas's units: exact also when the scaler blends width and height.
+  if (s.mode == plat::ScaleMode::ScaleWithScreenSize) return 1 / s.PixelsPerUnit();
   return 1;
 }
 

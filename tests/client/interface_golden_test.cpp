@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,8 @@ struct Shot {
   int frames;
   const char* script;  // under tests/client/scripts, "" for none; "%s" takes the size
 };
+
+void PrintTo(const Shot& s, std::ostream* os) { *os << s.name; }
 
 class InterfaceGolden : public testing::TestWithParam<std::tuple<Shot, const char*>> {};
 

@@ -8,11 +8,14 @@
 
 #include "backends/headless/headless.h"
 #include "core/game_control.h"
+#include "core/orvan.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "ui/demo_menu.h"
 #include "ui/level_interface.h"
+#include "ui/ui_overlays.h"
 #include "ui/ui_main_control.h"
+#include "units/unit_creep.h"
 #include "units/unit_tower.h"
 #include "tests/common/world.h"
 
@@ -278,6 +281,42 @@ TEST_F(InterfaceTest, AbilityOnAPointAfterTheEnergyIsThere) {
   EXPECT_LT(fill, 0.5f);
   Wait(1);
   EXPECT_GT(seen().Find("AbilityButton/Image")->fillAmount, fill);
+}
+
+TEST_F(InterfaceTest, DamagedCreepsShowHealthBarsAndNumbersUntilTheyAreGone) {
+  Open("Orvan_Demo_Maze");
+  // A cannon beside the path, then the wave.
+  ClickWorld({-17.5f, 0, 1.5f}, 10);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  Click("Bar/BuildButton", 10);
+  Click("ButSpawn");
+  auto overlayShown = [&] {
+    for (const auto& e : seen().elements)
+      if (e.path.ends_with("UnitOverlay/Overlay/HP/Fill") && e.rect.width > 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(backend.RunUntil(overlayShown, 60 * 90));
+  const FrameRecord::Element* hp = seen().Find("UnitOverlay/Overlay/HP");
+  ASSERT_TRUE(hp);
+  const FrameRecord::Element* fill = seen().Find("UnitOverlay/Overlay/HP/Fill");
+  EXPECT_LT(fill->rect.width, hp->rect.width);  // the bar is partly filled
+  bool number = false;
+  for (const auto& e : seen().elements)
+    if (e.path.find("TextOverlay/Text") != std::string::npos && !e.text.empty() && std::isdigit(static_cast<unsigned char>(e.text[0])))
+      number = true;
+  EXPECT_TRUE(number);
+  // Once the wave is over no bar or number is left on screen.
+  // Every bar shown belongs to a creep still on the field; once the wave is over none is left.
+  auto creepsOnField = [] {
+    int n = 0;
+    for (UnitCreep* c : FindObjectsOfType<UnitCreep>()) n += c->IsDestroyed() ? 0 : 1;
+    return n;
+  };
+  bool over = backend.RunUntil([&] { return creepsOnField() == 0; }, 60 * 200);
+  ASSERT_TRUE(over) << creepsOnField() << " creeps still on the field";
+  Step(60);
+  EXPECT_FALSE(overlayShown());
+  for (const auto& e : seen().elements) EXPECT_EQ(e.path.find("TextOverlay/Text"), std::string::npos) << e.path << " " << e.text;
 }
 
 TEST_F(InterfaceTest, ABrokenLayoutIsReportedAndItsPanelLeftOut) {
