@@ -437,7 +437,8 @@ void Widgets::Layout() {
     const Scaler* s = w->gameObject().GetComponent<Scaler>();
     return s ? s->sortOrder : 0;
   };
-  std::stable_sort(t.roots.begin(), t.roots.end(), [&](Widget* a, Widget* b) {
+  // A total order (object slots are unique), so a plain sort is deterministic and needs no buffer.
+  std::sort(t.roots.begin(), t.roots.end(), [&](Widget* a, Widget* b) {
     int oa = order(a), ob = order(b);
     return oa != ob ? oa < ob : a->objectId().index < b->objectId().index;
   });
