@@ -176,7 +176,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     return 1;
   }
   // Every scene the player reaches (menu, level, restart, next level) is dressed as it loads.
-  PlayerSession::Begin([&settings] {
+  SceneDressing::Begin([&settings] {
     PrepareLevelForPlayer();
     AudioManager::SetMusicVolume(static_cast<float>(settings.musicVolume) / 100.0f);
     AudioManager::SetSFXVolume(static_cast<float>(settings.soundVolume) / 100.0f);
@@ -213,7 +213,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     if (begun && bot) bot->Frame();
     script.ApplyFrame(frame, in);
     Engine::Frame(dt);
-    PlayerSession::AfterFrame();
+    SceneDressing::AfterFrame();
     if (!begun) {
       botInput.next = frame + 1;
       if (bot) bot->Begin(botInput);
@@ -263,7 +263,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   sound.Close();
   window.Close();
   // The level goes the way a scene change would take it (what must be written is written then).
-  PlayerSession::End();
+  SceneDressing::End();
   Engine::Reset();
   in.SetBindings(KeyBindings::Defaults());
   CrashNote::Uninstall();

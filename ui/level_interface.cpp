@@ -62,7 +62,7 @@ Session& S() {
 bool hooked = false;
 }  // namespace
 
-void PlayerSession::Begin(std::function<void()> dress) {
+void SceneDressing::Begin(std::function<void()> dress) {
   S().active = true;
   S().dress = dress ? std::move(dress) : [] { LevelInterface::Dress(); };
   if (!hooked) {
@@ -73,14 +73,14 @@ void PlayerSession::Begin(std::function<void()> dress) {
   S().dress();
 }
 
-void PlayerSession::AfterFrame() {
+void SceneDressing::AfterFrame() {
   Session& s = S();
   if (!s.active || !s.changed || SceneManager::HasPendingLoad()) return;
   s.changed = false;
   s.dress();
 }
 
-void PlayerSession::End() {
+void SceneDressing::End() {
   S().active = false;
   S().dress = nullptr;
 }

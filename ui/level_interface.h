@@ -23,7 +23,7 @@ class LevelInterface {
 
 // Follows the scenes a player moves through (demo menu, level, restart, next level) and
 // dresses each new one once it is loaded: call AfterFrame after every Engine::Frame.
-class PlayerSession {
+class SceneDressing {
  public:
   // `dress` runs on every newly loaded scene (default: LevelInterface::Dress).
   static void Begin(std::function<void()> dress = {});

@@ -36,7 +36,7 @@ class InterfaceTest : public orvtest::WorldTest {
     });
   }
   void TearDown() override {
-    PlayerSession::End();
+    SceneDressing::End();
     Log::SetSink(nullptr);
     Screen::SetSize(1280, 720);
     WorldTest::TearDown();
@@ -44,13 +44,13 @@ class InterfaceTest : public orvtest::WorldTest {
   }
   void Open(const char* scene) {
     ASSERT_TRUE(SceneManager::LoadSceneNow(scene));
-    PlayerSession::Begin();
+    SceneDressing::Begin();
     Step(2);
   }
   void Step(int n = 1) {
     for (int i = 0; i < n; ++i) {
       backend.Frame();
-      PlayerSession::AfterFrame();
+      SceneDressing::AfterFrame();
     }
   }
   const FrameRecord& seen() const { return backend.lastFrame(); }
