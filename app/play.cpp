@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/crash_note.h"
 #include "platform/dirs.h"
+#include "platform/prefs.h"
 #include "platform/settings.h"
 #include "support/audio_manager.h"
 #include "support/camera_control.h"
@@ -121,6 +122,9 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   // what is asked for, so they replay the same every time: they take the default settings too.
   const bool scripted = !o.script.empty() || o.frames >= 0 || !o.screenshot.empty();
   const Settings settings = scripted ? Settings() : Settings::Load();
+  // A scripted run's perk purchases stay in memory: they must not reach the player's store and
+  // change the next run.
+  if (scripted) Preferences::UseMemory();
   if (!scripted) {
     // A player's session leaves its log, and a note if it crashes, in the state home.
     std::string state = Dirs::StateHome(), logWhy;
