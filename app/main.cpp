@@ -180,7 +180,10 @@ int main(int argc, char** argv) {
   CLI::App* playCmd = app.add_subcommand("play", "play a level in a window");
   playCmd->add_option("level", play.level, "scene name (see `orvan levels`) or path of a level file")->required();
   playCmd->add_option("--seed", play.seed, "random seed, a whole number from 0 (default 1)");
-  playCmd->add_option("--bot", play.bot, botHelp)->check(CLI::IsMember(botNames));
+  // In a window "player" means nobody but the player: the interface's spawn button starts the waves.
+  std::vector<std::string> playBots = botNames;
+  playBots.push_back("player");
+  playCmd->add_option("--bot", play.bot, botHelp + " (in a window also player: no bot)")->check(CLI::IsMember(playBots));
   playCmd->add_option("--script", play.script, "replay this input script (the headless script format)");
   playCmd->add_option("--frames", play.frames, "stop after this many frames of 1/60 s")->check(CLI::Range(1L, 100000000L));
   playCmd->add_option("--screenshot", play.screenshot, "write the last frame to this PNG file");
@@ -188,6 +191,13 @@ int main(int argc, char** argv) {
   playCmd->add_option("--tolerance", play.tolerance, "allowed difference per colour channel for --compare (default 8)")
       ->check(CLI::Range(0, 255));
   playCmd->add_flag("--hidden", play.hidden, "no visible window (tests)");
+  playCmd->add_option_function<std::string>("--size", [&](const std::string& v) {
+    int w = 0, h = 0;
+    if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+      throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for example 360x640");
+    play.width = w;
+    play.height = h;
+  }, "window size in pixels, WIDTHxHEIGHT (default 1280x720)");
   playCmd->add_flag("--gles", play.gles, "use an OpenGL ES 3.0 context");
   playCmd->add_flag("--stats", play.stats, "print frame timing and draw calls at the end");
   playCmd->add_flag("--log", play.log, "show the game's log lines on stderr");
@@ -285,8 +295,9 @@ int main(int argc, char** argv) {
   if (*playCmd) return RunPlay(play, stdout, stderr);
   if (*replayCmd) return RunReplay(replay, stdout, stderr);
   if (*settingsCmd) return RunSettings(settings, stdout, stderr);
-  // No command: the boot level in a window (the first demo level until the demo menu exists).
+  // No command: the demo menu in a window.
   PlayOptions boot;
-  boot.level = "Orvan_Demo_FixedPath";
+  boot.level = "menu/Orvan_DemoMenu";
+  boot.bot = "player";
   return RunPlay(boot, stdout, stderr);
 }

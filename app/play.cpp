@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "app/bot.h"
 #include "app/recording.h"
@@ -18,13 +19,17 @@
 #include "platform/backend.h"
 #include "platform/crash_note.h"
 #include "platform/dirs.h"
+#include "platform/prefs.h"
 #include "platform/settings.h"
 #include "support/audio_manager.h"
 #include "support/camera_control.h"
 #include "support/level_view.h"
+#include "core/game_control.h"
+#include "ui/level_interface.h"
 
 #if ORVAN_HAVE_CLIENT
 #include "backends/gl/renderer.h"
+#include "backends/gl/ui_painter.h"
 #include "backends/sdl/image_file.h"
 #include "backends/sdl/openal_sound.h"
 #include "backends/sdl/sdl_window.h"
@@ -33,6 +38,8 @@
 namespace orvan::app {
 
 void PrepareLevelForPlayer() {
+  // A menu scene has only its own interface.
+  if (!GameControl::instance) return;
   SceneObject view = SceneObject::Create("LevelView");
   view.AddComponent<LevelView>()->Dress();
 
@@ -75,13 +82,16 @@ void PrepareLevelForPlayer() {
     if (SceneObject t = Resources::Load("Audio/AudioManager")) Instantiate(t, Vec3{}, Quat::Identity());
     else AudioManager::Init();
   }
+  LevelInterface::Dress();
 }
 
 bool PlayerSession::Start(const std::string& level, uint64_t seed, const std::string& bot,
                           const std::string& actionsText, const std::string& actionsSource, std::FILE* err) {
   err_ = err;
-  bot_ = MakeBot(bot, seed);
-  if (!bot_) {
+  // "player" (or no name): the player alone plays (the demo menu's path).
+  const bool playerOnly = bot.empty() || bot == "player";
+  bot_ = playerOnly ? nullptr : MakeBot(bot, seed);
+  if (!bot_ && !playerOnly) {
     std::fprintf(err, "unknown bot \"%s\"\n", bot.c_str());
     return false;
   }
@@ -94,10 +104,22 @@ bool PlayerSession::Start(const std::string& level, uint64_t seed, const std::st
     }
   }
   Random::Seed(seed);
-  if (!LoadLevel(level, err)) return false;
-  PrepareLevelForPlayer();
+  // Scenes in folders under scenes/ (the menus) load by name too.
+  const bool sceneInFolder = level.find('/') != std::string::npos && !level.ends_with(".json") &&
+                             std::filesystem::is_regular_file(Resources::AssetRoot() + "/scenes/" + level + ".json");
+  if (sceneInFolder ? !SceneManager::LoadSceneNow(level) : !LoadLevel(level, err)) {
+    if (sceneInFolder) std::fprintf(err, "%s: the scene could not be loaded\n", level.c_str());
+    return false;
+  }
+  // Every scene the player reaches (menu, level, restart, next level) is dressed as it loads.
+  SceneDressing::Begin([this] {
+    PrepareLevelForPlayer();
+    if (onDress) onDress();
+  });
   return true;
 }
+
+PlayerSession::~PlayerSession() { SceneDressing::End(); }
 
 void PlayerSession::Frame(float dt, const std::function<void(InputState&)>& feed) {
   InputState& in = Input::State();
@@ -109,12 +131,13 @@ void PlayerSession::Frame(float dt, const std::function<void(InputState&)>& feed
   }
   // The bot goes before the taps are applied, as in the simulator: what it points at this frame
   // is in the taps.
-  if (begun_) bot_->Frame();
+  if (begun_ && bot_) bot_->Frame();
   taps_.ApplyFrame(frame_, in);
   Engine::Frame(dt);
+  SceneDressing::AfterFrame();
   if (!begun_) {
     botInput_.next = frame_ + 1;
-    bot_->Begin(botInput_);
+    if (bot_) bot_->Begin(botInput_);
     begun_ = true;
   }
   ++frame_;
@@ -258,6 +281,8 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
 
   sdl::WindowOptions wo;
   wo.hidden = o.hidden;
+  wo.width = o.width;
+  wo.height = o.height;
   wo.gles = o.gles;
   wo.vsync = !scripted;
   wo.fullscreen = settings.fullscreen;
@@ -281,8 +306,16 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   }
   sdl::OpenAlSound sound;
   if (!sound.Open(why)) std::fprintf(err, "orvan: %s\n", why.c_str());
-  // The interface's widget tree is drawn on top of the world here once it exists.
-  renderer.SetOverlay([](int, int) {});
+  // The interface's widget tree, drawn over the world in one call.
+  gl::UiPainter painter;
+  if (!painter.Init(window.gles(), why)) {
+    std::fprintf(err, "orvan: %s\n", why.c_str());
+    renderer.Shutdown();
+    return 1;
+  }
+  renderer.SetOverlay([&painter](int w, int h) {
+    painter.Draw(w, h, static_cast<float>(w) / static_cast<float>(std::max(1, Screen::width())));
+  });
 
   GameTrace trace;
   if (!o.events.empty() && !trace.Open(o.events, why)) {
@@ -294,8 +327,14 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   SessionRecorder recorder(record);
   if (replay) ApplyScreen(replay->ScreenAt(0));
   PlayerSession session;
+  // Every scene the player reaches (menu, level, restart, next level) is dressed as it loads.
+  session.onDress = [&settings] {
+    AudioManager::SetMusicVolume(static_cast<float>(settings.musicVolume) / 100.0f);
+    AudioManager::SetSFXVolume(static_cast<float>(settings.soundVolume) / 100.0f);
+  };
   if (!session.Start(replay ? replay->level : o.level, replay ? replay->seed : o.seed, replay ? replay->bot : o.bot,
                      actionsText, o.actions, err)) {
+    painter.Shutdown();
     renderer.Shutdown();
     Engine::Reset();
     return 1;
@@ -309,8 +348,6 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     record.bot = o.bot;
     record.actions = actionsText;
   }
-  AudioManager::SetMusicVolume(static_cast<float>(settings.musicVolume) / 100.0f);
-  AudioManager::SetSFXVolume(static_cast<float>(settings.soundVolume) / 100.0f);
   InputState& keysIn = Input::State();
   keysIn.SetBindings(settings.keys);
 
@@ -377,6 +414,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "frames=%ld rendered=%ld render_ms=%.2f draw_calls=%d instances=%zu gl=%s\n", frame, rendered,
                  rendered ? renderSeconds * 1000 / static_cast<double>(rendered) : 0.0, renderer.stats().drawCalls,
                  renderer.stats().instances, renderer.glInfo().c_str());
+  painter.Shutdown();
   // Fullscreen switched on or off with F11 stays so for the next game.
   if (!scripted && window.fullscreen() != settings.fullscreen) {
     Settings kept = Settings::Load();
@@ -388,6 +426,7 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   window.Close();
   if (trace.IsOpen() && !trace.Close()) std::fprintf(err, "%s: writing the event file failed\n", o.events.c_str());
   // The level goes the way a scene change would take it (what must be written is written then).
+  SceneDressing::End();
   Engine::Reset();
   keysIn.SetBindings(KeyBindings::Defaults());
   CrashNote::Uninstall();

@@ -28,6 +28,7 @@ struct PlayOptions {
   std::string compare;     // reference PNG the screenshot is compared with
   int tolerance = 8;       // per colour channel, for --compare
   bool hidden = false;     // no visible window (tests)
+  int width = 1280, height = 720;  // the window's size
   bool gles = false;       // an OpenGL ES 3.0 context
   bool log = false;
   bool stats = false;      // print frame timing and draw calls at the end
@@ -42,6 +43,12 @@ struct PlayOptions {
 // the frame's input fed, actions, the bot, the game.
 class PlayerSession {
  public:
+  PlayerSession() = default;
+  PlayerSession(const PlayerSession&) = delete;
+  PlayerSession& operator=(const PlayerSession&) = delete;
+  ~PlayerSession();
+  // Runs on every scene the session dresses, after the level view and the interface.
+  std::function<void()> onDress;
   // Seeds the game, loads and dresses the level; false with the problems on `err`.
   bool Start(const std::string& level, uint64_t seed, const std::string& bot, const std::string& actionsText,
              const std::string& actionsSource, std::FILE* err);

@@ -32,6 +32,10 @@ std::span<MeshRenderer* const> Presentation::meshRenderers() { return State().me
 std::span<LineRenderer* const> Presentation::lineRenderers() { return State().lines.items(); }
 std::span<ParticleEmitter* const> Presentation::particleEmitters() { return State().particles.items(); }
 std::span<AudioSource* const> Presentation::audioSources() { return State().sources.items(); }
+std::span<Widget* const> Presentation::widgets() {
+  Widgets::Layout();
+  return Widgets::drawList();
+}
 
 LiveList<Camera>& Presentation::CameraList() { return State().cameras; }
 LiveList<MeshRenderer>& Presentation::MeshList() { return State().meshes; }

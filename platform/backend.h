@@ -17,6 +17,7 @@
 #include "platform/live_list.h"
 #include "platform/render.h"
 #include "platform/screen.h"
+#include "platform/widget.h"
 
 namespace plat {
 
@@ -29,6 +30,9 @@ class Presentation {
   static std::span<LineRenderer* const> lineRenderers();
   static std::span<ParticleEmitter* const> particleEmitters();
   static std::span<AudioSource* const> audioSources();
+  // The interface's visible elements, back to front, laid out for the current screen (this
+  // lays the tree out first, so call it once per drawn frame). Valid until the next call.
+  static std::span<Widget* const> widgets();
 
   // Sound commands given since the last TakeSoundCommands, oldest first; valid until the next
   // command. A queue nobody takes stops growing at kMaxQueuedSounds (later commands are dropped).

@@ -6,6 +6,7 @@
 
 #include "platform/colliders.h"
 #include "platform/engine.h"
+#include "platform/widget.h"
 #include "platform/engine_internal.h"
 #include "platform/log.h"
 
@@ -87,6 +88,8 @@ void Engine::Frame(float realDt) {
   c.deltaTime = realDt * c.timeScale;
   c.time += c.deltaTime;
   internal::RunFirstFrames();
+  // The interface hears the pointer before the game reads whether it is over an element.
+  Widgets::ProcessPointers();
   // Fixed steps catch up with game time; a tiny tolerance keeps float drift from losing a step.
   const double eps = 1e-9;
   while (c.fixedDeltaTime > 0 && c.fixedTime + c.fixedDeltaTime <= c.time + eps) FixedStep();

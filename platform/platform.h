@@ -56,6 +56,7 @@
 #include "platform/engine.h"
 #include "platform/event.h"
 #include "platform/fields.h"
+#include "platform/font.h"
 #include "platform/json_text.h"
 #include "platform/input.h"
 #include "platform/layer_set.h"
@@ -72,3 +73,4 @@
 #include "platform/social_sdk.h"
 #include "platform/subscription.h"
 #include "platform/uncopied.h"
+#include "platform/widget.h"

@@ -15,6 +15,8 @@ packages=(
   python3-jsonschema
   # The windowed client: window, GL context and input; OpenGL through libepoxy; sound; PNG files.
   libsdl2-dev libepoxy-dev libopenal-dev libstb-dev
+  # The interface's typeface.
+  fonts-dejavu-core
   # Mesa's software renderer and EGL, so the client and its golden-image tests run with no GPU
   # and no display (SDL's offscreen driver), and an X server with tools for window tests.
   libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool

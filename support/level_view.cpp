@@ -1,5 +1,7 @@
 #include "support/level_view.h"
 
+#include "ui/ui_main_control.h"
+
 #include <cmath>
 
 #include "paths/build_manager.h"
@@ -124,6 +126,8 @@ void LevelView::UpdateIndicators() {
     pressed_ = true;
     pressedAt_ = mouse;
   }
+  // With the level's interface in place, its controller selects (and opens the panels).
+  if (UIMainControl::instance) pressed_ = false;
   if (Input::GetMouseButtonUp(0) && pressed_) {
     pressed_ = false;
     if (Vec3::Distance(pressedAt_, mouse) < 12 && !overUI) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "backends/gl/primitives.h"
+#include "backends/gl/shader.h"
 #include "platform/log.h"
 
 namespace plat::gl {
@@ -188,22 +189,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const std::string& src, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error += log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -240,23 +225,8 @@ struct Renderer::Impl {
   bool ready = false;
 
   bool Build(Program& p, const char* vs, const char* fs, std::string& error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, header + vs, error);
-    GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, error);
-    if (!v || !f) return false;
-    p.id = glCreateProgram();
-    glAttachShader(p.id, v);
-    glAttachShader(p.id, f);
-    glLinkProgram(p.id);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048];
-      glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
-      error += log;
-      return false;
-    }
+    p.id = LinkProgram(header + vs, header + fs, error);
+    if (!p.id) return false;
     auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
     p.viewProj = u("uViewProj");
     p.lightVP = u("uLightVP");

@@ -97,6 +97,58 @@ void HeadlessBackend::Record() {
     r.sources.push_back({s->soundId(), s->objectId(), s->gameObject().position(), s->volume, s->spatial, s->isPlaying()});
 
   Presentation::TakeSoundCommands(r.sounds);
+
+  r.elements.clear();
+  for (const Widget* w : Presentation::widgets()) {
+    if (w->alpha <= 0) continue;
+    SceneObject o = w->gameObject();
+    FrameRecord::Element& e = r.elements.emplace_back();
+    e.object = o.id();
+    e.name = std::string(o.name());
+    e.path = e.name;
+    for (const Widget* p = w->ParentWidget(); p; p = p->ParentWidget()) e.path = std::string(p->gameObject().name()) + "/" + e.path;
+    e.rect = w->rect;
+    e.alpha = w->alpha;
+    e.interactable = w->interactable;
+    const Button* b = o.GetComponent<Button>();
+    if (b && b->enabled()) {
+      e.isButton = true;
+      e.buttonState = b->state();
+      e.interactable = e.interactable && b->interactable;
+    }
+    if (const Image* i = o.GetComponent<Image>(); i && i->enabled()) {
+      e.hasImage = true;
+      e.color = i->color;
+      if (e.isButton) {
+        Color t = b->tint();
+        e.color = {e.color.r * t.r, e.color.g * t.g, e.color.b * t.b, e.color.a * t.a};
+      }
+      e.fill = i->fillMethod;
+      e.fillAmount = i->fillAmount;
+      e.sprite = i->sprite;
+    }
+    if (const Text* t = o.GetComponent<Text>(); t && t->enabled()) {
+      e.hasText = true;
+      e.text = t->text;
+      e.textPixels = t->pixelSize;
+      e.textColor = t->color;
+    }
+  }
+}
+
+const FrameRecord::Element* FrameRecord::Find(std::string_view path) const {
+  for (const Element& e : elements) {
+    if (e.path == path) return &e;
+    if (e.path.size() > path.size() && e.path.compare(e.path.size() - path.size(), path.size(), path) == 0 &&
+        e.path[e.path.size() - path.size() - 1] == '/')
+      return &e;
+  }
+  return nullptr;
+}
+
+std::string FrameRecord::TextOf(std::string_view path) const {
+  const Element* e = Find(path);
+  return e ? e->text : std::string();
 }
 
 }  // namespace plat

@@ -58,6 +58,28 @@ struct FrameRecord {
     bool playing = false;
   };
 
+  // One visible interface element, back to front: where it is, how it looks, what it says.
+  struct Element {
+    ObjId object;
+    std::string name;
+    std::string path;  // names from its root element down, "HUD/ButSpawn/Text"
+    Rect rect;         // screen pixels, bottom-left origin
+    float alpha = 1;
+    bool interactable = true;
+    bool hasImage = false;
+    Color color;  // the image's colour with the button tint, before alpha
+    FillMethod fill = FillMethod::None;
+    float fillAmount = 1;
+    std::string sprite;
+    bool hasText = false;
+    std::string text;
+    float textPixels = 0;
+    Color textColor;
+    bool isButton = false;
+    ButtonState buttonState = ButtonState::Normal;
+    Vec2 centre() const { return {rect.x + rect.width / 2, rect.y + rect.height / 2}; }
+  };
+
   long frame = -1;  // the backend's frame number: 0 for the first it ran
   ScreenInfo screen;
   View camera;
@@ -66,6 +88,13 @@ struct FrameRecord {
   std::vector<Particles> particles;
   std::vector<Source> sources;
   std::vector<SoundCommand> sounds;  // taken from the queue at the end of the frame, in order
+  std::vector<Element> elements;
+
+  // The first visible element whose path is `path` or ends with "/" + `path`; null if none.
+  const Element* Find(std::string_view path) const;
+  // Its text, or "" when it is not shown.
+  std::string TextOf(std::string_view path) const;
+  bool Shows(std::string_view path) const { return Find(path) != nullptr; }
 };
 
 class HeadlessBackend {

@@ -1,4 +1,4 @@
-// Golden images: each demo level, played by the best bot with seed 1 for 1260 frames of 1/60 s
+// Golden images: each demo level with its interface, played by the best bot with seed 1 for 1260 frames of 1/60 s
 // (about 21 s: towers built, the first creeps on the platforms), rendered by the windowed
 // client with no GPU and no display (SDL's offscreen driver, Mesa's llvmpipe) and compared
 // with the picture stored in tests/client/golden/. llvmpipe draws the same pixels on every run

@@ -1,0 +1,343 @@
+// The interface end to end, driven only by pointer and key input at screen positions the way a
+// player would: from the demo menu into a level, spawning, building on a platform, the tower
+// view, a refused action's message, pausing, first-person mode and the game-over screen. Each
+// step checks what the player would see: texts, panels on screen, bar fills.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backends/headless/headless.h"
+#include "core/game_control.h"
+#include "core/orvan.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "ui/demo_menu.h"
+#include "ui/level_interface.h"
+#include "ui/ui_overlays.h"
+#include "ui/ui_main_control.h"
+#include "units/unit_creep.h"
+#include "units/unit_tower.h"
+#include "tests/common/world.h"
+
+using namespace plat;
+using namespace orvan;
+
+namespace {
+
+class InterfaceTest : public orvtest::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Resources::SetAssetRoot(ORVAN_ASSET_DIR);
+    Preferences::UseMemory();  // bought perks are not kept past the test
+    Time::SetTimeScale(1);
+    Log::SetSink([this](const LogLine& l) {
+      if (l.level != LogLevel::Message && l.text.find("interface") != std::string::npos) warnings += l.text + "\n";
+    });
+  }
+  void TearDown() override {
+    SceneDressing::End();
+    Log::SetSink(nullptr);
+    Screen::SetSize(1280, 720);
+    WorldTest::TearDown();
+    Resources::SetAssetRoot(std::string(ORVAN_TEST_DATA) + "/no_assets");
+  }
+  void Open(const char* scene) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow(scene));
+    SceneDressing::Begin();
+    Step(2);
+  }
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      backend.Frame();
+      SceneDressing::AfterFrame();
+    }
+  }
+  const FrameRecord& seen() const { return backend.lastFrame(); }
+  // On screen and not faded out.
+  bool Visible(std::string_view path) const {
+    const FrameRecord::Element* e = seen().Find(path);
+    if (!e || e->alpha <= 0.01f) return false;
+    const Rect& r = e->rect;
+    return r.x < seen().screen.width && r.y < seen().screen.height && r.x + r.width > 0 && r.y + r.height > 0;
+  }
+  Vec2 At(std::string_view path) const {
+    const FrameRecord::Element* e = seen().Find(path);
+    EXPECT_TRUE(e) << "nothing shown at " << path;
+    return e ? e->centre() : Vec2{-100, -100};
+  }
+  // A click on what the player sees at `path`, then a few frames.
+  void Click(std::string_view path, int frames = 3) {
+    Vec2 p = At(path);
+    long f = backend.framesRun();
+    backend.script().At(static_cast<int>(f)).MouseMove(p).Then(1).MouseButton(0, true).Then(1).MouseButton(0, false);
+    Step(frames);
+  }
+  void ClickWorld(Vec3 world, int frames = 3) {
+    Vec3 s = Camera::main()->WorldToScreenPoint(world);
+    long f = backend.framesRun();
+    backend.script().At(static_cast<int>(f)).MouseMove({s.x, s.y}).Then(1).MouseButton(0, true).Then(1).MouseButton(0, false);
+    Step(frames);
+  }
+  void Hover(std::string_view path) {
+    backend.script().At(static_cast<int>(backend.framesRun())).MouseMove(At(path));
+    Step(2);
+  }
+  void Press(Key k, int frames = 3) {
+    backend.script().At(static_cast<int>(backend.framesRun())).Press(k);
+    Step(frames);
+  }
+  void Wait(float seconds) { Step(static_cast<int>(seconds * 60)); }
+  int Gold() const { return std::stoi(seen().TextOf("HUD/TopLeft/Resources/Rsc1/Text")); }
+
+  HeadlessBackend backend;
+  std::string warnings;
+};
+
+TEST_F(InterfaceTest, DemoMenuListsTheLevelsWithTooltipsAndOpensOne) {
+  Open(DemoMenu::kScene);
+  EXPECT_EQ(seen().TextOf("Frame/Button/Text"), "Demo FixedPath");
+  EXPECT_EQ(seen().TextOf("Frame/Button4/Text"), "Demo Maze (Terrain)");
+  EXPECT_FALSE(Visible("DemoMenu/Tooltip"));
+  Hover("Frame/Button2");
+  EXPECT_EQ(seen().TextOf("DemoMenu/Tooltip").rfind("A level that uses series of build platforms", 0), 0u);
+  Hover("DemoMenu/Title");
+  EXPECT_FALSE(Visible("DemoMenu/Tooltip"));
+
+  Click("Frame/Button2");
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Orvan_Demo_Maze");
+  EXPECT_EQ(seen().TextOf("Stats/Life"), "20");
+  EXPECT_EQ(seen().TextOf("Stats/Wave"), "0/10");
+  EXPECT_EQ(Gold(), 220);
+  EXPECT_TRUE(Visible("ButSpawn"));
+  EXPECT_EQ(seen().TextOf("ButSpawn/Text"), "Spawn");
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, SpawnBuildInspectUpgradeSell) {
+  Open("Orvan_Demo_Maze");
+  Click("ButSpawn");
+  EXPECT_EQ(seen().TextOf("Stats/Wave"), "1/10");
+  EXPECT_FALSE(Visible("ButSpawn"));
+
+  // A tap on the west platform offers the build buttons; the bar was hidden before.
+  EXPECT_FALSE(Visible("BuildButtons/Bar"));
+  const Vec3 cell{-25.5f, 0, 3};
+  ClickWorld(cell, 20);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  EXPECT_EQ(seen().TextOf("Bar/BuildButton/Text"), "Cannon");
+  Hover("Bar/BuildButton");
+  EXPECT_TRUE(Visible("Tooltip/Name"));
+  EXPECT_EQ(seen().TextOf("Tooltip/Name"), "Cannon");
+  const int cost = std::stoi(seen().TextOf("Tooltip/Cost/Rsc1/Text"));
+  EXPECT_GT(cost, 0);
+  Click("Bar/BuildButton", 30);
+  EXPECT_EQ(Gold(), 220 - cost);
+  EXPECT_FALSE(Visible("BuildButtons/Bar"));
+  EXPECT_EQ(FindObjectsOfType<UnitTower>().size(), 1u);
+  Vec3 towerAt = FindObjectsOfType<UnitTower>()[0]->gameObject().position();
+
+  // The construction bar follows the tower and fills.
+  ASSERT_TRUE(Visible("BuildingOverlay/BuildingBar"));
+  Wait(3);
+
+  // The tower view: name, level, range and priority; the priority button switches it.
+  ClickWorld(towerAt, 20);
+  ASSERT_TRUE(Visible("TowerView/TowerPanel"));
+  EXPECT_EQ(seen().TextOf("TowerPanel/Title/Name"), "Cannon");
+  EXPECT_EQ(seen().TextOf("TowerPanel/Title/Level"), "lvl1");
+  EXPECT_EQ(seen().TextOf("Targeting/Range").rfind("Range ", 0), 0u);
+  const std::string before = seen().TextOf("ButPriority/Text");
+  Click("ButPriority");
+  EXPECT_NE(seen().TextOf("ButPriority/Text"), before);
+  EXPECT_EQ(seen().TextOf("ButPriority/Text").rfind("Target: ", 0), 0u);
+
+  // Sell: the refund shows under the pointer, the tower goes and the view closes.
+  Hover("Actions/ButSell");
+  EXPECT_TRUE(Visible("TowerPanel/RscPanel"));
+  const int refund = std::stoi(seen().TextOf("RscPanel/Rsc1/Text"));
+  const int gold = Gold();
+  Click("Actions/ButSell", 3);
+  Wait(3);
+  EXPECT_EQ(Gold(), gold + refund);
+  EXPECT_TRUE(FindObjectsOfType<UnitTower>().empty());
+  EXPECT_FALSE(Visible("TowerView/TowerPanel"));
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, RefusedBuildShowsItsMessage) {
+  Open("Orvan_Demo_Maze");
+  // Build cannons until the gold runs out.
+  int built = 0;
+  for (int i = 0; i < 16 && !Visible("Messages/TextMessage"); ++i) {
+    ClickWorld({-29.5f + 3.0f * static_cast<float>(i % 5), 0, 6.0f - 3.0f * static_cast<float>(i / 5)}, 10);
+    if (!Visible("BuildButtons/Bar")) continue;
+    Click("Bar/BuildButton", 10);
+    ++built;
+  }
+  ASSERT_GT(built, 0);
+  ASSERT_TRUE(Visible("Messages/TextMessage"));
+  EXPECT_EQ(seen().TextOf("Messages/TextMessage"), "Insufficient Resource");
+  // The message fades away in about two seconds, the build buttons stay open.
+  EXPECT_TRUE(Visible("BuildButtons/Bar"));
+  Wait(2.2f);
+  EXPECT_FALSE(Visible("Messages/TextMessage"));
+}
+
+TEST_F(InterfaceTest, EscapePausesAndResumes) {
+  Open("Orvan_Demo_Maze");
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  Press(Key::Escape, 30);
+  EXPECT_TRUE(GameControl::IsGamePaused());
+  EXPECT_TRUE(Visible("PauseMenu/Box"));
+  EXPECT_EQ(seen().TextOf("PauseMenu/Box/Title"), "Paused");
+  Press(Key::Escape, 40);
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  // The pause button and the resume button do the same.
+  Click("ButMenu", 30);
+  EXPECT_TRUE(Visible("PauseMenu/Box"));
+  Click("PauseMenu/Box/Buttons/ButResume", 40);
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+}
+
+TEST_F(InterfaceTest, GameOverScreenAndItsButtons) {
+  Open("Orvan_Demo_Maze");
+  Click("ButSpawn");
+  // Nobody defends: the creeps take every life.
+  Click("ButFF8");
+  backend.RunUntil([&] { return Visible("GameOver/Box"); }, 60 * 600);
+  ASSERT_TRUE(Visible("GameOver/Box"));
+  EXPECT_EQ(seen().TextOf("GameOver/Box/Title"), "Level Lost");
+  EXPECT_TRUE(Visible("Buttons/ButNext"));
+  Click("GameOver/Box/Buttons/ButRestart", 5);
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "Orvan_Demo_Maze");
+  EXPECT_FALSE(Visible("GameOver/Box"));
+  EXPECT_EQ(seen().TextOf("Stats/Wave"), "0/10");
+  EXPECT_EQ(seen().TextOf("Stats/Life"), "20");
+}
+
+TEST_F(InterfaceTest, PerkMenuBuysAPerk) {
+  Open("Orvan_Demo_Maze");
+  EXPECT_FALSE(Visible("PerkMenu/Box"));
+  Click("ButPerk", 30);
+  ASSERT_TRUE(Visible("PerkMenu/Box"));
+  EXPECT_TRUE(GameControl::IsGamePaused());
+  EXPECT_EQ(seen().TextOf("Grid/PerkButton/Text").empty(), false);
+  // Pick the first perk the gold pays for, buy it: its button says so, the gold falls.
+  const int gold = Gold();
+  std::string bought, refusals;
+  for (int i = 1; i <= 12 && bought.empty(); ++i) {
+    std::string b = i == 1 ? "Grid/PerkButton" : "Grid/PerkButton" + std::to_string(i);
+    if (!seen().Shows(b)) break;
+    std::string cost = seen().TextOf(b + "/TextAlt");
+    if (cost.empty() || cost == "Purchased" || cost.find('x') != std::string::npos || std::stoi(cost) > gold) continue;
+    Click(b);
+    EXPECT_EQ(seen().TextOf("Detail/Name"), seen().TextOf(b + "/Text"));
+    Click("Detail/ButPurchase");
+    if (Visible("Messages/TextMessage")) {  // not yet open to this player: the next one
+      refusals += seen().TextOf("Messages/TextMessage") + "; ";
+      Wait(2.2f);
+      continue;
+    }
+    const std::string after = seen().TextOf(b + "/TextAlt");
+    EXPECT_TRUE(after == "Purchased" || after == cost + " x1") << after;
+    EXPECT_EQ(Gold(), gold - std::stoi(cost));
+    bought = b;
+  }
+  ASSERT_FALSE(bought.empty()) << "no perk affordable with " << gold << ": " << refusals;
+  // Escape does not pause under the perk menu; its close button resumes.
+  Press(Key::Escape, 5);
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  Click("Detail/ButClose", 40);
+  EXPECT_FALSE(Visible("PerkMenu/Box"));
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+}
+
+TEST_F(InterfaceTest, AbilityOnAPointAfterTheEnergyIsThere) {
+  Open("Orvan_Demo_Maze");
+  ASSERT_TRUE(Visible("Bar/AbilityButton"));
+  EXPECT_EQ(seen().TextOf("AbilityButton/Text"), "Meteor");
+  // No energy yet: refused with the game's message.
+  Click("Bar/AbilityButton");
+  EXPECT_TRUE(Visible("Messages/TextMessage"));
+  EXPECT_EQ(seen().TextOf("Messages/TextMessage"), "Insufficient Energy");
+  Click("ButSpawn");
+  const FrameRecord::Element* energy = nullptr;
+  backend.RunUntil([&] {
+    energy = seen().Find("Energy/Fill");
+    return energy && energy->fillAmount >= 0.45f;
+  }, 60 * 60);
+  ASSERT_TRUE(energy);
+  EXPECT_NEAR(energy->fillAmount, 0.45f, 0.05f);
+  Step(2);
+  Click("Bar/AbilityButton", 2);
+  ClickWorld({-22, 0, 0}, 30);
+  // Used: the energy bar fell and the icon fills back from empty as the cooldown runs.
+  EXPECT_LT(seen().Find("Energy/Fill")->fillAmount, 0.2f);
+  const float fill = seen().Find("AbilityButton/Image")->fillAmount;
+  EXPECT_LT(fill, 0.5f);
+  Wait(1);
+  EXPECT_GT(seen().Find("AbilityButton/Image")->fillAmount, fill);
+}
+
+TEST_F(InterfaceTest, DamagedCreepsShowHealthBarsAndNumbersUntilTheyAreGone) {
+  Open("Orvan_Demo_Maze");
+  // A cannon beside the path, then the wave.
+  ClickWorld({-17.5f, 0, 1.5f}, 10);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  Click("Bar/BuildButton", 10);
+  Click("ButSpawn");
+  auto overlayShown = [&] {
+    for (const auto& e : seen().elements)
+      if (e.path.ends_with("UnitOverlay/Overlay/HP/Fill") && e.rect.width > 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(backend.RunUntil(overlayShown, 60 * 90));
+  const FrameRecord::Element* hp = seen().Find("UnitOverlay/Overlay/HP");
+  ASSERT_TRUE(hp);
+  const FrameRecord::Element* fill = seen().Find("UnitOverlay/Overlay/HP/Fill");
+  EXPECT_LT(fill->rect.width, hp->rect.width);  // the bar is partly filled
+  bool number = false;
+  for (const auto& e : seen().elements)
+    if (e.path.find("TextOverlay/Text") != std::string::npos && !e.text.empty() && std::isdigit(static_cast<unsigned char>(e.text[0])))
+      number = true;
+  EXPECT_TRUE(number);
+  // Once the wave is over no bar or number is left on screen.
+  // Every bar shown belongs to a creep still on the field; once the wave is over none is left.
+  auto creepsOnField = [] {
+    int n = 0;
+    for (UnitCreep* c : FindObjectsOfType<UnitCreep>()) n += c->IsDestroyed() ? 0 : 1;
+    return n;
+  };
+  bool over = backend.RunUntil([&] { return creepsOnField() == 0; }, 60 * 200);
+  ASSERT_TRUE(over) << creepsOnField() << " creeps still on the field";
+  Step(60);
+  EXPECT_FALSE(overlayShown());
+  for (const auto& e : seen().elements) EXPECT_EQ(e.path.find("TextOverlay/Text"), std::string::npos) << e.path << " " << e.text;
+}
+
+TEST_F(InterfaceTest, ABrokenLayoutIsReportedAndItsPanelLeftOut) {
+  // The tower view's layout without its name label, and the pause menu's unreadable.
+  SceneObject tv = Resources::Load("UI/TowerView");
+  ASSERT_TRUE(tv);
+  Resources::Provide("UI/PauseMenu", R"({"name": "PauseMenu", "components": [{"type": "UIPauseMenu", "butResumeObj": 5}]})");
+  std::string text;
+  ASSERT_TRUE(Resources::ReadTextFile(Resources::AssetRoot() + "/Resources/UI/TowerView.json", text));
+  auto at = text.find("\"lbTowerName\": \"#tvname\",");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, std::string("\"lbTowerName\": \"#tvname\",").size());
+  Resources::Provide("UI/TowerView", text);
+  Open("Orvan_Demo_Maze");
+  EXPECT_NE(warnings.find("UITowerView on \"TowerView\" has no lbTowerName"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("UI/PauseMenu could not be used"), std::string::npos) << warnings;
+  // The rest plays: the HUD reads, spawning works, Escape does nothing harmful.
+  Click("ButSpawn");
+  EXPECT_EQ(seen().TextOf("Stats/Wave"), "1/10");
+  Press(Key::Escape, 10);
+  EXPECT_FALSE(Visible("TowerView/TowerPanel"));
+}
+
+}  // namespace
