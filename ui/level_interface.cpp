@@ -55,7 +55,7 @@ struct Session {
   bool changed = false;
   std::function<void()> dress;
 };
-Session& S() {
+Session& Dressing() {
   static Session s;
   return s;
 }
@@ -63,26 +63,26 @@ bool hooked = false;
 }  // namespace
 
 void SceneDressing::Begin(std::function<void()> dress) {
-  S().active = true;
-  S().dress = dress ? std::move(dress) : [] { LevelInterface::Dress(); };
+  Dressing().active = true;
+  Dressing().dress = dress ? std::move(dress) : [] { LevelInterface::Dress(); };
   if (!hooked) {
     hooked = true;
-    Engine::AddSceneResetHook([] { S().changed = true; });
+    Engine::AddSceneResetHook([] { Dressing().changed = true; });
   }
-  S().changed = false;
-  S().dress();
+  Dressing().changed = false;
+  Dressing().dress();
 }
 
 void SceneDressing::AfterFrame() {
-  Session& s = S();
+  Session& s = Dressing();
   if (!s.active || !s.changed || SceneManager::HasPendingLoad()) return;
   s.changed = false;
   s.dress();
 }
 
 void SceneDressing::End() {
-  S().active = false;
-  S().dress = nullptr;
+  Dressing().active = false;
+  Dressing().dress = nullptr;
 }
 
 }  // namespace orvan
