@@ -226,6 +226,8 @@ TEST(OrvanLab, InterruptedLabKeepsEveryFinishedRecordAndSaysSo) {
     EXPECT_NE(said.find("interrupted"), std::string::npos) << said;
     EXPECT_NE(said.find(std::to_string(lines.size()) + " of 100000 runs"), std::string::npos) << said;
     EXPECT_NE(said.find("kept"), std::string::npos) << said;
+    // Every run ended with the lab (allow the system a moment to tear the last one down).
+    for (int i = 0; i < 100 && kill(-pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(kill(-pid, 0), -1) << "a run outlived the lab";
   }
 }
