@@ -38,15 +38,46 @@ int WaveTotal() { return SpawnManager::GetTotalWaveCount(); }
 int WavesCleared() { return SpawnManager::instance ? SpawnManager::instance->waveClearedCount : 0; }
 int Alive() { return SpawnManager::GetActiveUnitCount(); }
 
-bool ReadText(const std::string& path, std::string& text) { return Resources::ReadTextFile(path, text); }
-
 bool LooksLikeFile(const std::string& level) {
-  return level.find('/') != std::string::npos || level.ends_with(".json") ||
-         std::filesystem::is_regular_file(level);
+  std::error_code ec;  // a name too long for a file, or a link loop, is simply not a file
+  return level.find('/') != std::string::npos || level.ends_with(".json") || std::filesystem::is_regular_file(level, ec);
 }
 
-void PrintProblems(std::FILE* err) {
-  for (const Problem& p : Resources::LastProblems()) std::fprintf(err, "%s\n", p.ToString().c_str());
+// Loads the level and runs its set-up; false with every problem in `problems`. Catalogues and
+// templates the set-up loads count as part of the level: one that fails refuses the level.
+bool LoadLevelInto(const std::string& level, std::vector<std::string>& problems, const std::string* given = nullptr) {
+  Resources::ClearFailedLoads();
+  bool ok;
+  if (given) {
+    ok = SceneManager::LoadSceneFromString(level, *given);
+  } else if (LooksLikeFile(level)) {
+    std::string text, why;
+    if (!Resources::ReadTextFile(level, text, &why)) {
+      problems.push_back(fmt::format("{}: cannot read the level file: {}", level, why));
+      return false;
+    }
+    ok = SceneManager::LoadSceneFromString(level, text);
+  } else {
+    ok = SceneManager::LoadSceneNow(level);
+  }
+  if (!ok) {
+    if (Resources::LastProblems().empty()) problems.push_back(fmt::format("{}: the level could not be loaded", level));
+    for (const Problem& p : Resources::LastProblems()) problems.push_back(p.ToString());
+    return false;
+  }
+  for (const Problem& p : Resources::FailedLoads()) problems.push_back(p.ToString());
+  return problems.empty();
+}
+
+// Problems of templates that failed to load since the level was loaded, as lines.
+std::vector<std::string> FailedLoadLines() {
+  std::vector<std::string> out;
+  for (const Problem& p : Resources::FailedLoads()) out.push_back(p.ToString());
+  return out;
+}
+
+void PrintLines(const std::vector<std::string>& lines, std::FILE* err) {
+  for (const std::string& l : lines) std::fprintf(err, "%s\n", l.c_str());
 }
 
 }  // namespace
@@ -56,31 +87,17 @@ std::string ResultLine(const SimResult& r) {
   return fmt::format("result={} waves={}/{} life={} time={:.1f}", r.result, r.wavesCleared, total, r.life, r.time);
 }
 
-bool LoadLevel(const std::string& level, std::FILE* err) {
-  bool ok;
-  if (LooksLikeFile(level)) {
-    std::string text;
-    if (!ReadText(level, text)) {
-      std::fprintf(err, "%s: cannot read the level file\n", level.c_str());
-      return false;
-    }
-    ok = SceneManager::LoadSceneFromString(level, text);
-  } else {
-    ok = SceneManager::LoadSceneNow(level);
-  }
-  if (!ok) {
-    if (Resources::LastProblems().empty())
-      std::fprintf(err, "%s: the level could not be loaded\n", level.c_str());
-    else
-      PrintProblems(err);
-  }
+bool LoadLevel(const std::string& level, std::FILE* err, const std::string* text) {
+  std::vector<std::string> problems;
+  bool ok = LoadLevelInto(level, problems, text);
+  PrintLines(problems, err);
   return ok;
 }
 
 std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   std::string text;
   bool file = LooksLikeFile(path);
-  if (!ReadText(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
+  if (!Resources::ReadTextFile(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object() || !j.contains("objects")) return {};  // a template or catalogue
   bool quiet = Log::Quiet();
@@ -88,7 +105,14 @@ std::vector<std::string> CheckLevelPlayable(const std::string& path) {
   HeadlessBackend backend(1.0f / 60.0f);
   std::vector<std::string> out;
   // The next level checked simply replaces this one, as a scene change in the game would.
-  if (LoadLevel(path, stderr)) out = CheckLoadedLevel(path);
+  if (LoadLevelInto(path, out)) {
+    out = CheckLoadedLevel(path);
+    // The first frame finishes the set-up, which may load more.
+    if (out.empty()) {
+      backend.Frame();
+      out = FailedLoadLines();
+    }
+  }
   Log::SetQuiet(quiet);
   return out;
 }
@@ -133,7 +157,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
 
   Random::Seed(opt.seed);
   HeadlessBackend backend(1.0f / 60.0f);
-  if (!LoadLevel(opt.level, err)) return 1;
+  if (!LoadLevel(opt.level, err, opt.levelText ? &*opt.levelText : nullptr)) return 1;
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to
   // walk) is bad data too: say so before running, naming the file.
@@ -160,6 +184,10 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   // The level's managers finish setting up on its first frame (waves numbered, sample towers
   // made); a player cannot act before it either.
   backend.Frame();
+  if (std::vector<std::string> failed = FailedLoadLines(); !failed.empty()) {
+    PrintLines(failed, err);
+    return 1;
+  }
   long frames = 1;
   bot->Begin();
   // Time scale 0 (a pause nobody lifts) must not hang the run: frames are capped as well.
@@ -188,6 +216,11 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     return 1;
   }
   if (resultOut) *resultOut = r;
+  // A template the game failed to load during the run means the run was not the level's game.
+  if (std::vector<std::string> failed = FailedLoadLines(); !failed.empty()) {
+    PrintLines(failed, err);
+    return 1;
+  }
   return 0;
 }
 

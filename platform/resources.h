@@ -14,6 +14,9 @@
 //    "children": [{"name": "Turret", "id": "turret"}]}
 // A reference field holds "#id" (an object of the same file), a resource path (the root of that
 // template), or null.
+//
+// Files are outside input (levels are shared between players): the loader never follows a path
+// out of the asset folder, and the sizes it accepts are those of platform/data_limits.h.
 #pragma once
 
 #include <string>
@@ -31,6 +34,18 @@ struct Problem {
   std::string ToString() const;
 };
 
+// Lets a scene check report a problem at an object of the scene being loaded.
+class SceneCheckReport {
+ public:
+  virtual ~SceneCheckReport() = default;
+  // `key` names the object's field or key at fault ("scale"), or is empty for the whole object.
+  virtual void Add(SceneObject object, std::string_view key, std::string message) = 0;
+};
+// A rule about a scene as a whole, which no single field can check (a platform's size in cells
+// needs the build grid's size from another object). Checks run on every object of a scene after
+// it is read and before it starts; any problem refuses the scene.
+using SceneCheck = void (*)(const std::vector<SceneObject>& objects, SceneCheckReport& report);
+
 class Resources {
  public:
   // Folder that holds Resources/ and scenes/ (default: the build's asset folder, or $ORVAN_ASSETS).
@@ -43,6 +58,15 @@ class Resources {
   static T* Load(std::string_view path) {
     return Load(path).GetComponent<T>();
   }
+  // A template the game can do without: empty and nothing reported when its file does not
+  // exist; a file with problems is reported as by Load.
+  static SceneObject TryLoad(std::string_view path);
+
+  // Problems of every template load through Load or TryLoad that failed since the last
+  // ClearFailedLoads: the catalogues and templates the game loads when it needs them. A level
+  // that needed a template it could not load is not the level its designer made.
+  static const std::vector<Problem>& FailedLoads();
+  static void ClearFailedLoads();
   // Makes an in-memory file visible under a resource path (tests, tools). Replaces a cached template.
   static void Provide(std::string_view path, std::string json);
   static void ProvideScene(std::string_view name, std::string json);
@@ -51,8 +75,13 @@ class Resources {
 
   // Problems of the most recent failed load (also written to the log).
   static const std::vector<Problem>& LastProblems();
-  // Reads a whole file as bytes; false when it is missing or unreadable.
-  static bool ReadTextFile(const std::string& path, std::string& out);
+  // Reads a whole data file as bytes; false when it is missing, unreadable, not a plain file
+  // or larger than a data file may be (`why`, when given, says which).
+  static bool ReadTextFile(const std::string& path, std::string& out, std::string* why = nullptr);
+  // Why `name` cannot be a resource path or scene name ("" when it can).
+  static std::string InvalidNameReason(std::string_view name);
+  // Adds a rule that every scene must pass (game code registers its own at start-up).
+  static bool AddSceneCheck(SceneCheck check);
   // Validates a scene or template file on disk (or a resource path / scene name) without keeping it.
   static std::vector<Problem> Check(const std::string& pathOrName);
 };
