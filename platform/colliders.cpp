@@ -78,7 +78,7 @@ void Collider::SetTrigger(bool trigger) {
 
 void SphereCollider::DescribeFields(FieldVisitor& v) {
   Collider::DescribeFields(v);
-  ORV_FIELD(radius);
+  ORV_FIELD_MIN(radius, 0);
 }
 float SphereCollider::WorldRadius() const { return radius * MaxAbs(gameObject().lossyScale()); }
 ColliderId SphereCollider::Register() {
