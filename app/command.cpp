@@ -51,11 +51,11 @@ int CheckCommand(const std::vector<std::string>& paths, std::FILE* out, std::FIL
     // A well-formed level may still be unplayable (no waves, no controller...).
     if (lines.empty()) lines = CheckLevelPlayable(p);
     if (lines.empty()) {
-      std::fprintf(out, "%s: ok\n", p.c_str());
+      std::fprintf(out, "%s: ok\n", plat::PrintableText(p).c_str());
       continue;
     }
     ++bad;
-    for (auto& l : lines) std::fprintf(out, "%s\n", l.c_str());
+    for (auto& l : lines) std::fprintf(out, "%s\n", plat::PrintableText(l).c_str());
   }
   if (bad) std::fprintf(err, "%d of %zu file(s) have problems\n", bad, paths.size());
   return bad ? 1 : 0;

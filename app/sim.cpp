@@ -77,7 +77,7 @@ std::vector<std::string> FailedLoadLines() {
 }
 
 void PrintLines(const std::vector<std::string>& lines, std::FILE* err) {
-  for (const std::string& l : lines) std::fprintf(err, "%s\n", l.c_str());
+  for (const std::string& l : lines) std::fprintf(err, "%s\n", PrintableText(l).c_str());
 }
 
 }  // namespace

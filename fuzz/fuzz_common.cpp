@@ -36,7 +36,13 @@ const TargetInfo* FindTarget(std::string_view name) {
 }
 
 void Fail(std::string_view what) {
-  std::fprintf(stderr, "\n==== fuzz target found a fault: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::string shown;
+  for (char c : what) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\n') shown += "\\x" + std::string(1, "0123456789abcdef"[u >> 4]) + "0123456789abcdef"[u & 15];
+    else shown += c;
+  }
+  std::fprintf(stderr, "\n==== fuzz target found a fault: %s\n", shown.c_str());
   std::fflush(stderr);
   std::abort();
 }

@@ -25,10 +25,7 @@ namespace plat {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Text as a terminal shows it: a data file's names may hold any bytes, control characters too.
-std::string Printable(std::string_view s) {
+std::string PrintableText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
@@ -38,6 +35,10 @@ std::string Printable(std::string_view s) {
   }
   return out;
 }
+
+namespace {
+
+std::string Printable(std::string_view s) { return PrintableText(s); }
 
 // A name quoted for a message, shortened when it is too long to read.
 std::string Quoted(std::string_view name) {
@@ -1083,7 +1084,8 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
     file = std::string(name);
   } else {
     if (std::string why = NameProblem(name); !why.empty()) {
-      r.lastProblems = {{std::string(name).substr(0, limits::kLongestName), "", "not a valid scene name: " + why}};
+      std::string shown = name.empty() ? std::string("(no scene name)") : std::string(name).substr(0, limits::kLongestName);
+      r.lastProblems = {{shown, "", "not a valid scene name: " + why}};
       Report(r.lastProblems);
       return false;
     }

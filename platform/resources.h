@@ -31,8 +31,12 @@ struct Problem {
   std::string file;
   std::string location;  // JSON pointer, or "line L, column C" for syntax errors
   std::string message;
+  // One line, with control characters written as \uXXXX (names in data may hold any bytes).
   std::string ToString() const;
 };
+
+// Text as one terminal line shows it: control characters written as \uXXXX.
+std::string PrintableText(std::string_view text);
 
 // Lets a scene check report a problem at an object of the scene being loaded.
 class SceneCheckReport {

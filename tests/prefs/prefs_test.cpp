@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,20 @@ std::string ReadBytes(const fs::path& p) {
 void WriteBytes(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// The bytes of a database file that this SQL builds.
+std::string DatabaseOf(const fs::path& scratch, const char* sql) {
+  fs::remove(scratch);
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+  std::string bytes = ReadBytes(scratch);
+  fs::remove(scratch);
+  return bytes;
 }
 
 class PrefsTest : public ::testing::Test {
@@ -181,6 +196,35 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
       {"a database of something else",
        [](const fs::path&) { return ReadBytes(Fixture("other_schema.sqlite")); },
        "not a preferences store"},
+      // Files that pass the integrity check but would make the store's own statements run
+      // forever or take all memory: only the table the store makes is read.
+      {"a view named prefs over an endless query",
+       [](const fs::path& file) {
+         return DatabaseOf(file.string() + ".build",
+                           "CREATE VIEW prefs(key, value) AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                           "SELECT n + 1 FROM r) SELECT 'k' || n, n FROM r");
+       },
+       "not a preferences store (its view 'prefs' is not the store's own)"},
+      {"a trigger on the table that runs forever",
+       [](const fs::path& file) {
+         return DatabaseOf(file.string() + ".build",
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                           "CREATE TRIGGER t AFTER INSERT ON prefs BEGIN SELECT count(*) FROM (WITH RECURSIVE "
+                           "r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r); END");
+       },
+       "its trigger 't' is not the store's own"},
+      {"an index that makes every write huge",
+       [](const fs::path& file) {
+         return DatabaseOf(file.string() + ".build",
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                           "CREATE INDEX big ON prefs(zeroblob(900000000))");
+       },
+       "its index 'big' is not the store's own"},
+      {"a table prefs of other columns",
+       [](const fs::path& file) {
+         return DatabaseOf(file.string() + ".build", "CREATE TABLE prefs(name TEXT, points INTEGER)");
+       },
+       "its table 'prefs' is not the store's own"},
       {"a store whose table page was overwritten",
        [](const fs::path& file) {
          Preferences::SetInt("a", 1);
