@@ -2,11 +2,12 @@
 # Runs the fuzz targets (fuzz/targets.h) under libFuzzer with the address and undefined-behaviour
 # sanitizers, one target after another.
 #
-#   scripts/fuzz.sh [--time SECONDS] [--jobs N] [--seed S] [--no-build] [TARGET...]
+#   scripts/fuzz.sh [--time SECONDS] [--jobs N] [--seed S] [--no-corpus] [--no-build] [TARGET...]
 #
 #   --time SECONDS  how long each target runs (default 60)
 #   --jobs N        cores each target uses (default 1; more runs libFuzzer's fork mode)
 #   --seed S        libFuzzer's random seed (default: a new one each run)
+#   --no-corpus     start from the seeds and kept inputs only, and keep nothing new (./test)
 #   TARGET          scene template prefs_bytes prefs_sql command input_script (default: all)
 #
 # Each target starts from the seeds made here from the shipped assets (build/fuzz/seeds), the
@@ -22,6 +23,7 @@ time=60
 jobs=1
 seed=""
 build=1
+keep=1
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -29,7 +31,8 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --no-corpus) keep=0; shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -86,6 +89,7 @@ max_len_for() {
 status=0
 for t in "${targets[@]}"; do
   corpus=$out/corpus/$t
+  [ $keep = 0 ] && corpus=$(mktemp -d)
   findings=$out/findings/$t
   mkdir -p "$corpus" "$findings"
   args=(-max_total_time="$time" -timeout=20 -rss_limit_mb=1024 -max_len="$(max_len_for "$t")"
@@ -104,5 +108,6 @@ for t in "${targets[@]}"; do
     status=1
   fi
   grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$log" | tail -2 | sed 's/^/   /' || true
+  [ $keep = 0 ] && rm -rf "$corpus"
 done
 exit $status

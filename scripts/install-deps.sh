@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-graph-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
