@@ -113,7 +113,9 @@ std::string ForeignSchema(sqlite3* db, int& rc) {
 // lacks our table counts as corrupt; an empty database gets the table.
 LoadResult LoadRows(Store& s, std::string& problem) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &st, nullptr);
+  // The full check, not the quick one: a key index that no longer matches its rows passes the
+  // quick check, and a write through it would then change another key's row.
+  int rc = sqlite3_prepare_v2(s.db, "PRAGMA integrity_check", -1, &st, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {

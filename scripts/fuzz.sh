@@ -32,7 +32,7 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --no-corpus) keep=0; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -85,6 +85,11 @@ max_len_for() {
     *) echo 4096 ;;
   esac
 }
+
+# The store targets write a file per input: memory is faster than a disk. Allocation stacks of
+# five frames and a smaller quarantine keep the sanitizer's cost down without hiding a fault.
+[ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=5:quarantine_size_mb=64}
 
 status=0
 for t in "${targets[@]}"; do
