@@ -15,8 +15,11 @@ inline constexpr int kLongestTemplateChain = 32;
 inline constexpr long long kLargestPlatformCells = 250'000;  // 500 x 500
 // Creeps released at one moment: what one creep leaves behind when destroyed.
 inline constexpr int kMostCreepsSpawnedAtOnce = 100;
-// Creeps on the field together; creeps that split into more creeps stop splitting there.
+// Creeps on the field together: a sub-wave holds its next creep back until there is room, and
+// creeps that split into more creeps stop splitting there.
 inline constexpr int kMostCreepsAlive = 5'000;
+// Creeps of one generated wave (the wave generator's unit count is cut there).
+inline constexpr int kMostCreepsInAWave = 10'000;
 // Characters of a name: object names, ids and tags, resource paths and scene names.
 inline constexpr int kLongestName = 200;
 // Bytes of one data file.

@@ -8,6 +8,7 @@
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "core/resource_manager.h"
+#include "platform/data_limits.h"
 #include "progression/ability_manager.h"
 #include "progression/perk_manager.h"
 #include "support/object_pool.h"
@@ -212,6 +213,8 @@ Routine SpawnManager::SubWaveRoutine(int waveID, int subWaveIndex) {
                    gameObject());
       break;
     }
+    // A full field holds the next creep back until there is room.
+    while (activeUnitCount >= limits::kMostCreepsAlive) co_await NextFrame();
     SceneObject o = ObjectPoolManager::Spawn(sw.unit, pos, rot, -1);
     UnitCreep* c = o.GetComponent<UnitCreep>();
     if (c) {
