@@ -3,14 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace plat {
 
 ORV_REGISTER_COMPONENT(SphereCollider);
 ORV_REGISTER_COMPONENT(BoxCollider);
 ORV_REGISTER_COMPONENT(TerrainCollider);
+
+namespace {
+// A level whose terrain lacks heights would be played on no ground at all: refused instead.
+void CheckTerrains(const std::vector<SceneObject>& objects, SceneCheckReport& report) {
+  for (const SceneObject& o : objects)
+    if (TerrainCollider* t = o.GetComponent<TerrainCollider>(); t && !t->SamplesMatch())
+        report.Add(o, "components",
+                   fmt::format("a terrain of {} x {} samples (at least 2 x 2) needs as many heights; it has {}",
+                               t->samplesX, t->samplesZ, t->heights.size()));
+}
+[[maybe_unused]] const bool g_terrainCheck = Resources::AddSceneCheck(CheckTerrains);
+}  // namespace
 
 namespace {
 struct PhysicsState {
@@ -117,9 +132,14 @@ void TerrainCollider::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(cellSizeZ);
   ORV_FIELD(heights);
 }
+// At least 2 x 2 samples, one height each (counted wide: data may give any sample counts).
+bool TerrainCollider::SamplesMatch() const {
+  return samplesX >= 2 && samplesZ >= 2 &&
+         static_cast<long long>(heights.size()) == static_cast<long long>(samplesX) * samplesZ;
+}
 ColliderId TerrainCollider::Register() {
   SceneObject o = gameObject();
-  if (samplesX < 2 || samplesZ < 2 || static_cast<int>(heights.size()) != samplesX * samplesZ) {
+  if (!SamplesMatch()) {
     Log::Warning("TerrainCollider: needs samplesX * samplesZ heights (at least 2 x 2)", o);
     return {};
   }
@@ -132,7 +152,7 @@ void TerrainCollider::SyncShape() {
 float TerrainCollider::SampleHeight(Vec3 world, float fallback) const {
   Vec3 origin = gameObject().position() + center;
   float fx = (world.x - origin.x) / cellSizeX, fz = (world.z - origin.z) / cellSizeZ;
-  if (samplesX < 2 || samplesZ < 2 || static_cast<int>(heights.size()) != samplesX * samplesZ) return fallback;
+  if (!SamplesMatch()) return fallback;
   if (fx < 0 || fz < 0 || fx > samplesX - 1 || fz > samplesZ - 1) return fallback;
   int ix = std::min(static_cast<int>(fx), samplesX - 2), iz = std::min(static_cast<int>(fz), samplesZ - 2);
   float u = fx - ix, w = fz - iz;

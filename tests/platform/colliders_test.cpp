@@ -9,6 +9,8 @@
 #include "platform/camera.h"
 #include "platform/colliders.h"
 #include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/resources.h"
 #include "tests/common/world.h"
 
 using namespace plat;
@@ -152,4 +154,20 @@ TEST_F(CollidersTest, AMovedObjectDestroyedBeforeTheNextQueryIsForgotten) {
   Engine::Reset();
   EXPECT_TRUE(Hits({0, 0, 0}, 5, LayerSet::All()).empty());
 }
+TEST_F(CollidersTest, ATerrainWithoutAHeightForEverySampleRefusesItsScene) {
+  LogCapture log;
+  for (const char* samples : {R"("samplesX": 3, "samplesZ": 2)", R"("samplesX": 100000, "samplesZ": 100000)",
+                              R"("samplesX": 1, "samplesZ": 4)"}) {
+    std::string scene = std::string(R"({"objects": [{"name": "Flat"}, {"name": "Ground", "components": [{"type": "TerrainCollider", )") +
+                        samples + R"(, "heights": [0, 0, 0, 0]}]}]})";
+    EXPECT_FALSE(SceneManager::LoadSceneFromString("Terrain", scene)) << samples;
+    ASSERT_EQ(Resources::LastProblems().size(), 1u) << samples;
+    EXPECT_EQ(Resources::LastProblems()[0].location, "/objects/1/components") << samples;
+    EXPECT_NE(Resources::LastProblems()[0].message.find("needs as many heights; it has 4"), std::string::npos)
+        << Resources::LastProblems()[0].message;
+  }
+  EXPECT_TRUE(SceneManager::LoadSceneFromString(
+      "Terrain", R"({"objects": [{"name": "Ground", "components": [{"type": "TerrainCollider", "samplesX": 2, "samplesZ": 2, "heights": [0, 0, 0, 0]}]}]})"));
+}
+
 }  // namespace
