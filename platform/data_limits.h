@@ -20,6 +20,8 @@ inline constexpr int kMostCreepsSpawnedAtOnce = 100;
 inline constexpr int kMostCreepsAlive = 5'000;
 // Creeps of one generated wave (the wave generator's unit count is cut there).
 inline constexpr int kMostCreepsInAWave = 10'000;
+// Particles of one emitter: alive at once, and emitted in one second.
+inline constexpr int kMostParticles = 10'000;
 // Characters of a name: object names, ids and tags, resource paths and scene names.
 inline constexpr int kLongestName = 200;
 // Bytes of one data file.

@@ -1,5 +1,8 @@
 #include "platform/render.h"
 
+#include <algorithm>
+
+#include "platform/data_limits.h"
 #include "platform/engine.h"
 
 namespace plat {
@@ -31,10 +34,10 @@ void LineRenderer::SetPosition(int index, Vec3 p) {
 
 void ParticleEmitter::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(playOnAwake);
-  ORV_FIELD(emissionRate);
+  ORV_FIELD_RANGE(emissionRate, 0, limits::kMostParticles);
   ORV_FIELD(startSize);
   ORV_FIELD(startLifetime);
-  ORV_FIELD(maxParticles);
+  ORV_FIELD_RANGE(maxParticles, 0, limits::kMostParticles);
   ORV_FIELD(startColor);
 }
 
@@ -45,7 +48,8 @@ void ParticleEmitter::Awake() {
 
 void ParticleEmitter::Update() {
   if (!isPlaying || emissionRate <= 0) return;
-  rateCarry_ += emissionRate * Time::deltaTime();
+  // A long frame (or a rate set by code) emits at most a full buffer.
+  rateCarry_ = std::min(rateCarry_ + emissionRate * Time::deltaTime(), static_cast<float>(limits::kMostParticles));
   int n = static_cast<int>(rateCarry_);
   if (n > 0) {
     rateCarry_ -= static_cast<float>(n);

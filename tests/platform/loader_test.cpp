@@ -230,6 +230,11 @@ TEST_F(LoaderTest, NumbersThatDoNotFitAreRefusedNamingTheirPlace) {
     EXPECT_EQ(got[0].rfind(c.location, 0), 0u) << c.fields << ": " << got[0];
     EXPECT_NE(got[0].find(c.message), std::string::npos) << c.fields << ": " << got[0];
   }
+  // Engine components bound their fields the same way.
+  std::vector<std::string> particles =
+      LoadProblems(R"({"name": "P", "components": [{"type": "ParticleEmitter", "maxParticles": 2000000000}]})");
+  ASSERT_EQ(particles.size(), 1u);
+  EXPECT_EQ(particles[0], "/components/0/maxParticles | 2000000000 is not allowed here: the value must be from 0 to 10000");
   std::vector<std::string> layer = LoadProblems(R"({"name": "P", "layer": 4294967323})");
   ASSERT_EQ(layer.size(), 1u);
   EXPECT_EQ(layer[0], "/layer | expected a layer number from 0 to 31");
