@@ -10,12 +10,15 @@
 #   --no-corpus     start from the seeds and kept inputs only, and keep nothing new (./test)
 #   TARGET          scene template prefs_bytes prefs_sql command input_script (default: all)
 #
-# Each target starts from the seeds made here from the shipped assets (build/fuzz/seeds), the
+# Each target starts from the seeds made here from the shipped assets, the
 # committed inputs (fuzz/corpus, fuzz/regressions) and what earlier runs found
 # (build/fuzz/corpus, which grows). A fault stops the target and is saved under
 # build/fuzz/findings/TARGET/; the script then exits 1 once every target has run. Keep what it
 # found as a regression input: copy the file into fuzz/regressions/TARGET/ with a name that
 # says what it is, and fix the fault.
+#
+# ORVAN_FUZZ_BIN names another folder of the fuzz_* executables (a copy, so that a long run goes
+# on while the build changes); ORVAN_BUILD_JOBS the cores the build uses (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +35,7 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --no-corpus) keep=0; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -50,9 +53,12 @@ if [ $build = 1 ]; then
 fi
 
 # Seeds from the shipped assets: every level; every template and catalogue under every level;
-# the store files the tests use. A dictionary of the names the data files use.
-seeds=$out/seeds
-rm -rf "$seeds"
+# the store files the tests use. A dictionary of the names the data files use. Each run makes
+# its own, so that runs of different targets may go on side by side.
+mkdir -p "$out"
+run=$(mktemp -d "$out/run.XXXXXX")
+trap 'rm -rf "$run"' EXIT
+seeds=$run/seeds
 mkdir -p "$seeds"/{scene,template,prefs_bytes,prefs_sql,command,input_script}
 cp assets/scenes/*.json "$seeds/scene/"
 for level in assets/scenes/*.json; do
@@ -69,11 +75,11 @@ cp tests/prefs/fixtures/*.sqlite "$seeds/prefs_bytes/"
     printf '"%s"\n' "$(printf '%s' "$tok" | sed 's/\\/\\\\/g; s/"/\\"/g')"
   done
   grep -rhoE '"[A-Za-z_][A-Za-z0-9_/]*"' assets | sort -u | sed 's/"/\\"/g; s/^/"/; s/$/"/'
-} >"$out/json.dict"
+} >"$run/json.dict"
 
 dict_for() {
   case "$1" in
-    scene|template|input_script) echo "$out/json.dict" ;;
+    scene|template|input_script) echo "$run/json.dict" ;;
     prefs_sql) echo fuzz/sql.dict ;;
     command) echo fuzz/command.dict ;;
     *) echo "" ;;
@@ -107,12 +113,16 @@ for t in "${targets[@]}"; do
   for extra in fuzz/corpus/$t fuzz/regressions/$t; do [ -d "$extra" ] && inputs+=("$extra"); done
   log=$out/fuzz_$t.log
   echo "== $t: ${time}s on $jobs core(s) (log $log)"
-  if ! "$out/fuzz_$t" "${args[@]}" "${inputs[@]}" >"$log" 2>&1; then
+  started=$(date +%s)
+  if ! "${ORVAN_FUZZ_BIN:-$out}/fuzz_$t" "${args[@]}" "${inputs[@]}" >"$log" 2>&1; then
     echo "   FAULT FOUND: $(grep -m1 -E 'ERROR: |runtime error|fuzz target found a fault' "$log" || tail -1 "$log")"
     echo "   input saved in $findings/ (reproduce: $out/fuzz_$t FILE)"
     status=1
   fi
-  grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$log" | tail -2 | sed 's/^/   /' || true
+  # The count of inputs run: libFuzzer's final statistics, or in fork mode its last status line.
+  runs=$(grep -E '^stat::number_of_executed_units' "$log" | tail -1 | grep -oE '[0-9]+$' || true)
+  [ -z "$runs" ] && runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+  echo "   ${runs:-?} inputs run in $(( $(date +%s) - started )) s"
   [ $keep = 0 ] && rm -rf "$corpus"
 done
 exit $status
