@@ -112,6 +112,7 @@ for t in "${targets[@]}"; do
   inputs=("$corpus" "$seeds/$t")
   for extra in fuzz/corpus/$t fuzz/regressions/$t; do [ -d "$extra" ] && inputs+=("$extra"); done
   log=$out/fuzz_$t.log
+  [ $keep = 0 ] && log=$out/fuzz_$t.short.log  # a short run leaves a long run's log alone
   echo "== $t: ${time}s on $jobs core(s) (log $log)"
   started=$(date +%s)
   if ! "${ORVAN_FUZZ_BIN:-$out}/fuzz_$t" "${args[@]}" "${inputs[@]}" >"$log" 2>&1; then
