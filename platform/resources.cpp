@@ -950,7 +950,6 @@ bool LoadSceneText(std::string_view name, const std::string& file, const std::st
 bool Resources::ReadTextFile(const std::string& path, std::string& out, std::string* why) {
   return ReadFile(path, out, why);
 }
-std::string Resources::InvalidNameReason(std::string_view name) { return NameProblem(name); }
 bool Resources::AddSceneCheck(SceneCheck check) {
   R().sceneChecks.push_back(check);
   return true;

@@ -82,8 +82,6 @@ class Resources {
   // Reads a whole data file as bytes; false when it is missing, unreadable, not a plain file
   // or larger than a data file may be (`why`, when given, says which).
   static bool ReadTextFile(const std::string& path, std::string& out, std::string* why = nullptr);
-  // Why `name` cannot be a resource path or scene name ("" when it can).
-  static std::string InvalidNameReason(std::string_view name);
   // Adds a rule that every scene must pass (game code registers its own at start-up).
   static bool AddSceneCheck(SceneCheck check);
   // Validates a scene or template file on disk (or a resource path / scene name) without keeping it.

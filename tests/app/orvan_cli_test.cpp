@@ -246,6 +246,13 @@ TEST(OrvanSim, LevelNamesThatCannotBeFilesAreRefusedNotFatal) {
     ASSERT_TRUE(WIFEXITED(status)) << args;
     EXPECT_EQ(WEXITSTATUS(status), 1) << args;
   }
+  // The same loop among the levels: listed as a name, the real levels as before.
+  fs::path assets = AssetsWith("loop", "Creeps/Walker", "Walker", "Walker");
+  fs::create_symlink("Pool.json", assets / "scenes" / "Loop.json");
+  fs::create_symlink("Loop.json", assets / "scenes" / "Pool.json");
+  Result levels = Orvan("levels", "ORVAN_ASSETS='" + assets.string() + "' ");
+  EXPECT_EQ(levels.rc, 0) << levels.err;
+  for (const std::string& l : kLevels) EXPECT_NE(levels.out.find(l + " "), std::string::npos) << l << "\n" << levels.out;
 }
 
 TEST(OrvanSim, ValuesAFieldCannotMeanAreRefusedNamingTheField) {
