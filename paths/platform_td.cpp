@@ -29,7 +29,8 @@ int CellsAlong(float scale, float gridSize) {
 
 // A level is refused when a platform would have more cells than the largest platform: its
 // grid alone would take more memory than the whole game.
-void CheckPlatformSizes(const std::vector<SceneObject>& objects, SceneCheckReport& report) {
+void CheckPlatformSizes(const std::vector<SceneObject>& objects, bool scene, LoadCheckReport& report) {
+  if (!scene) return;  // the build grid is the level's
   float grid = 1.5f;
   for (const SceneObject& o : objects)
     if (BuildManager* bm = o.GetComponent<BuildManager>()) {
@@ -46,7 +47,7 @@ void CheckPlatformSizes(const std::vector<SceneObject>& objects, SceneCheckRepor
                              limits::kLargestPlatformCells));
   }
 }
-[[maybe_unused]] const bool g_sizeCheck = Resources::AddSceneCheck(CheckPlatformSizes);
+[[maybe_unused]] const bool g_sizeCheck = Resources::AddLoadCheck(CheckPlatformSizes);
 
 }  // namespace
 

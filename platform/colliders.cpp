@@ -16,15 +16,37 @@ ORV_REGISTER_COMPONENT(BoxCollider);
 ORV_REGISTER_COMPONENT(TerrainCollider);
 
 namespace {
-// A level whose terrain lacks heights would be played on no ground at all: refused instead.
-void CheckTerrains(const std::vector<SceneObject>& objects, SceneCheckReport& report) {
-  for (const SceneObject& o : objects)
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Size(Vec3 v) { return Finite(v) && v.x >= 0 && v.y >= 0 && v.z >= 0; }
+Vec3 AbsOf(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+
+// A collider the physics cannot hold (an endless or negative size, a place beyond the numbers)
+// would leave a hole in the level, and a terrain without its heights no ground at all: the
+// file is refused instead.
+void CheckColliders(const std::vector<SceneObject>& objects, bool, LoadCheckReport& report) {
+  auto bad = [&](const SceneObject& o, const char* what, Vec3 at, Vec3 size) {
+    report.Add(o, "components",
+               fmt::format("the {} collider is {} x {} x {} in the world at ({}, {}, {}); it needs a finite size of at "
+                           "least 0 at a finite place",
+                           what, size.x, size.y, size.z, at.x, at.y, at.z));
+  };
+  for (const SceneObject& o : objects) {
+    if (BoxCollider* b = o.GetComponent<BoxCollider>()) {
+      Vec3 size = Vec3::Scale(AbsOf(o.lossyScale()), b->size), at = o.TransformPoint(b->center);
+      if (!Size(size) || !Finite(at)) bad(o, "box", at, size);
+    }
+    if (SphereCollider* s = o.GetComponent<SphereCollider>()) {
+      float d = 2 * s->WorldRadius();
+      Vec3 at = o.TransformPoint(s->center);
+      if (!Size({d, d, d}) || !Finite(at)) bad(o, "sphere", at, {d, d, d});
+    }
     if (TerrainCollider* t = o.GetComponent<TerrainCollider>(); t && !t->SamplesMatch())
-        report.Add(o, "components",
-                   fmt::format("a terrain of {} x {} samples (at least 2 x 2) needs as many heights; it has {}",
-                               t->samplesX, t->samplesZ, t->heights.size()));
+      report.Add(o, "components",
+                 fmt::format("a terrain of {} x {} samples (at least 2 x 2) needs as many heights; it has {}", t->samplesX,
+                             t->samplesZ, t->heights.size()));
+  }
 }
-[[maybe_unused]] const bool g_terrainCheck = Resources::AddSceneCheck(CheckTerrains);
+[[maybe_unused]] const bool g_colliderCheck = Resources::AddLoadCheck(CheckColliders);
 }  // namespace
 
 namespace {

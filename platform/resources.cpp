@@ -77,7 +77,7 @@ struct ResState {
   int loadsRunning = 0;
   std::map<std::string, std::vector<Problem>, std::less<>> failedMeanwhile;
   std::vector<Problem> failedLoads;
-  std::vector<SceneCheck> sceneChecks;
+  std::vector<LoadCheck> loadChecks;
 };
 
 // Marks the time a load runs (loads nest: a template needs others).
@@ -673,6 +673,9 @@ class Loader {
   }
   static SceneObject LoadTemplateAt(std::string_view path, std::vector<Problem>& problems);
 
+  // The registered load checks, over every object of these hierarchies.
+  void RunChecks(const std::vector<ObjectNode*>& roots, bool scene);
+
   // Where an object of this file was described ("" for a template's root); an object that a
   // prefab brought along answers with the place of the nearest object this file described.
   std::string PathOf(ObjectNode* n) const {
@@ -705,6 +708,32 @@ class Loader {
 };
 
 void JsonReader::Problem(const std::string& path, std::string msg) { L.Add(path, std::move(msg)); }
+
+class CheckReport final : public LoadCheckReport {
+ public:
+  explicit CheckReport(Loader& l) : L(l) {}
+  void Add(SceneObject object, std::string_view key, std::string message) override {
+    std::string at = L.PathOf(object.node());
+    if (!key.empty()) at += "/" + std::string(key);
+    L.Add(at, std::move(message));
+  }
+
+ private:
+  Loader& L;
+};
+
+void AllObjects(ObjectNode* n, std::vector<SceneObject>& out) {
+  out.emplace_back(n->id);
+  for (ObjectNode* c : n->children) AllObjects(c, out);
+}
+
+void Loader::RunChecks(const std::vector<ObjectNode*>& roots, bool scene) {
+  if (R().loadChecks.empty()) return;
+  std::vector<SceneObject> all;
+  for (ObjectNode* n : roots) AllObjects(n, all);
+  CheckReport report(*this);
+  for (LoadCheck check : R().loadChecks) check(all, scene, report);
+}
 
 void JsonReader::CheckUnknown(const Level& lv, const char* skipKey) {
   if (!lv.j->is_object()) return;
@@ -795,6 +824,7 @@ SceneObject ReadTemplate(std::string_view path, std::vector<Problem>& problems) 
   // The root exists before its fields are read, so a template may refer to itself.
   ObjectNode* root = L.Build(j, "", nullptr);
   if (root) L.FillFields();
+  if (root && problems.size() == before) L.RunChecks({root}, false);
   r.chain.pop_back();
   if (!root || problems.size() > before) {
     L.DestroyCreated();
@@ -873,23 +903,6 @@ void Report(const std::vector<Problem>& problems) {
   for (auto& p : problems) Log::Error(p.ToString());
 }
 
-class SceneReport final : public SceneCheckReport {
- public:
-  explicit SceneReport(Loader& l) : L(l) {}
-  void Add(SceneObject object, std::string_view key, std::string message) override {
-    std::string at = L.PathOf(object.node());
-    if (!key.empty()) at += "/" + std::string(key);
-    L.Add(at, std::move(message));
-  }
-
- private:
-  Loader& L;
-};
-
-void AllObjects(ObjectNode* n, std::vector<SceneObject>& out) {
-  out.emplace_back(n->id);
-  for (ObjectNode* c : n->children) AllObjects(c, out);
-}
 
 // Builds a scene from text without touching the current scene. Returns the new roots.
 bool BuildScene(const std::string& file, const std::string& text, std::vector<ObjectNode*>& roots,
@@ -911,12 +924,7 @@ bool BuildScene(const std::string& file, const std::string& text, std::vector<Ob
   for (size_t i = 0; i < objs.size(); ++i)
     if (ObjectNode* n = L.Build(objs[i], "/objects/" + std::to_string(i), nullptr)) roots.push_back(n);
   L.FillFields();
-  if (problems.empty() && !R().sceneChecks.empty()) {
-    std::vector<SceneObject> all;
-    for (ObjectNode* n : roots) AllObjects(n, all);
-    SceneReport report(L);
-    for (SceneCheck check : R().sceneChecks) check(all, report);
-  }
+  if (problems.empty()) L.RunChecks(roots, true);
   return problems.empty();
 }
 
@@ -950,8 +958,8 @@ bool LoadSceneText(std::string_view name, const std::string& file, const std::st
 bool Resources::ReadTextFile(const std::string& path, std::string& out, std::string* why) {
   return ReadFile(path, out, why);
 }
-bool Resources::AddSceneCheck(SceneCheck check) {
-  R().sceneChecks.push_back(check);
+bool Resources::AddLoadCheck(LoadCheck check) {
+  R().loadChecks.push_back(check);
   return true;
 }
 
@@ -1056,8 +1064,9 @@ std::vector<Problem> Resources::Check(const std::string& pathOrName) {
     json j;
     if (L.Parse(text, j)) {
       L.LoadPrefabs(j);
-      L.Build(j, "", nullptr);
+      ObjectNode* root = L.Build(j, "", nullptr);
       L.FillFields();
+      if (root && problems.empty()) L.RunChecks({root}, false);
     }
     L.DestroyCreated();
   }

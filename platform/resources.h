@@ -38,17 +38,18 @@ struct Problem {
 // Text as one terminal line shows it: control characters written as \uXXXX.
 std::string PrintableText(std::string_view text);
 
-// Lets a scene check report a problem at an object of the scene being loaded.
-class SceneCheckReport {
+// Lets a load check report a problem at an object of the file being loaded.
+class LoadCheckReport {
  public:
-  virtual ~SceneCheckReport() = default;
+  virtual ~LoadCheckReport() = default;
   // `key` names the object's field or key at fault ("scale"), or is empty for the whole object.
   virtual void Add(SceneObject object, std::string_view key, std::string message) = 0;
 };
-// A rule about a scene as a whole, which no single field can check (a platform's size in cells
-// needs the build grid's size from another object). Checks run on every object of a scene after
-// it is read and before it starts; any problem refuses the scene.
-using SceneCheck = void (*)(const std::vector<SceneObject>& objects, SceneCheckReport& report);
+// A rule that no single field can check: a collider's size in the world needs its object's
+// scale, a platform's size in cells the build grid's size from another object. Checks run on
+// every object of a scene or template after it is read and before it is used; any problem
+// refuses the file. `scene` is true for a whole scene: rules about a level look only at those.
+using LoadCheck = void (*)(const std::vector<SceneObject>& objects, bool scene, LoadCheckReport& report);
 
 class Resources {
  public:
@@ -82,8 +83,8 @@ class Resources {
   // Reads a whole data file as bytes; false when it is missing, unreadable, not a plain file
   // or larger than a data file may be (`why`, when given, says which).
   static bool ReadTextFile(const std::string& path, std::string& out, std::string* why = nullptr);
-  // Adds a rule that every scene must pass (game code registers its own at start-up).
-  static bool AddSceneCheck(SceneCheck check);
+  // Adds a rule that every scene and template must pass (game code registers its own at start-up).
+  static bool AddLoadCheck(LoadCheck check);
   // Validates a scene or template file on disk (or a resource path / scene name) without keeping it.
   static std::vector<Problem> Check(const std::string& pathOrName);
 };

@@ -154,6 +154,30 @@ TEST_F(CollidersTest, AMovedObjectDestroyedBeforeTheNextQueryIsForgotten) {
   Engine::Reset();
   EXPECT_TRUE(Hits({0, 0, 0}, 5, LayerSet::All()).empty());
 }
+TEST_F(CollidersTest, AColliderThePhysicsCannotHoldRefusesItsFile) {
+  LogCapture log;
+  struct Case {
+    std::string object, message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"name": "Wall", "components": [{"type": "BoxCollider", "size": [-1, 1, 1]}]})",
+       "the box collider is -1 x 1 x 1 in the world at (0, 0, 0)"},
+      {R"({"name": "Wall", "scale": [3e38, 1, 1], "components": [{"type": "BoxCollider", "size": [10, 1, 1]}]})",
+       "the box collider is inf x 1 x 1"},
+      {R"({"name": "Ball", "position": [3e38, 0, 0], "scale": [10, 10, 10], "children": [{"name": "In", "position": [3e38, 0, 0],
+           "components": [{"type": "SphereCollider"}]}]})",
+       "the sphere collider is 10 x 10 x 10 in the world at ("},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(SceneManager::LoadSceneFromString("Odd", R"({"objects": [)" + c.object + "]}")) << c.object;
+    ASSERT_EQ(Resources::LastProblems().size(), 1u) << c.object;
+    EXPECT_NE(Resources::LastProblems()[0].message.find(c.message), std::string::npos) << Resources::LastProblems()[0].message;
+    Resources::Provide("Odd", c.object);
+    EXPECT_FALSE(Resources::Load("Odd")) << c.object;
+  }
+  EXPECT_EQ(log.Count("physics:"), 0);  // nothing reached the physics
+}
+
 TEST_F(CollidersTest, ATerrainWithoutAHeightForEverySampleRefusesItsScene) {
   LogCapture log;
   for (const char* samples : {R"("samplesX": 3, "samplesZ": 2)", R"("samplesX": 100000, "samplesZ": 100000)",

@@ -423,14 +423,14 @@ TEST_F(LoaderTest, FailedLoadsAreKeptForTheLevelThatNeededThem) {
 }
 
 // A rule about a whole scene, as game code registers one.
-void NoTwoHolders(const std::vector<SceneObject>& objects, SceneCheckReport& report) {
+void NoTwoHolders(const std::vector<SceneObject>& objects, bool, LoadCheckReport& report) {
   int n = 0;
   for (const SceneObject& o : objects)
     if (o.GetComponent<Holder>() && ++n == 2) report.Add(o, "components", "a scene holds one Holder at most");
 }
-[[maybe_unused]] const bool g_check = Resources::AddSceneCheck(NoTwoHolders);
+[[maybe_unused]] const bool g_check = Resources::AddLoadCheck(NoTwoHolders);
 
-TEST_F(LoaderTest, SceneChecksRefuseAScenePointingAtTheObject) {
+TEST_F(LoaderTest, LoadChecksRefuseASceneOrTemplatePointingAtTheObject) {
   Resources::Provide("WithHolder", R"({"name": "H", "children": [{"name": "Inner", "components": [{"type": "Holder"}]}]})");
   ASSERT_TRUE(SceneManager::LoadSceneFromString("One", R"({"objects": [{"name": "A", "components": [{"type": "Holder"}]}]})"));
   LogCapture log;
@@ -441,6 +441,12 @@ TEST_F(LoaderTest, SceneChecksRefuseAScenePointingAtTheObject) {
   EXPECT_EQ(Resources::LastProblems()[0].location, "/objects/1/components");
   EXPECT_EQ(Resources::LastProblems()[0].message, "a scene holds one Holder at most");
   EXPECT_EQ(SceneManager::ActiveSceneName(), "One");
+  // Templates pass the same rules.
+  Resources::Provide("TwoHolders", R"({"name": "T", "components": [{"type": "Holder"}],
+                                      "children": [{"name": "C", "components": [{"type": "Holder"}]}]})");
+  EXPECT_FALSE(Resources::Load("TwoHolders"));
+  ASSERT_EQ(Resources::LastProblems().size(), 1u);
+  EXPECT_EQ(Resources::LastProblems()[0].location, "/children/0/components");
 }
 
 }  // namespace
