@@ -23,6 +23,7 @@ namespace orvan::app {
 namespace {
 
 constexpr float kSampleStep = 0.75f;
+constexpr int kMostSamplesPerSection = 4000;
 
 float Flat(Vec3 a, Vec3 b) {
   float dx = a.x - b.x, dz = a.z - b.z;
@@ -72,7 +73,9 @@ void BuilderBot::SampleRoutes() {
     }
     for (size_t i = 1; i < pts.size(); ++i) {
       float d = Vec3::Distance(pts[i - 1], pts[i]);
-      int n = std::max(1, static_cast<int>(d / kSampleStep));
+      // A very long section (levels reach a million units) is sampled more sparsely.
+      float steps = d / kSampleStep;
+      int n = steps >= kMostSamplesPerSection ? kMostSamplesPerSection : std::max(1, static_cast<int>(steps));
       for (int k = 0; k < n; ++k) samples_.push_back(Vec3::Lerp(pts[i - 1], pts[i], static_cast<float>(k) / n));
     }
     if (!pts.empty()) samples_.push_back(pts.back());

@@ -11,6 +11,8 @@ inline constexpr int kDeepestNesting = 64;
 inline constexpr int kDeepestHierarchy = 32;
 // Templates that need one another to load: a level's tower, its upgrade, the upgrade's shot...
 inline constexpr int kLongestTemplateChain = 32;
+// Distance from the centre of a level (0, 0, 0) to its farthest object, along any axis.
+inline constexpr float kFarthestPlace = 1'000'000;
 // Cells of one build platform: its width times its depth in cells of the build grid.
 inline constexpr long long kLargestPlatformCells = 250'000;  // 500 x 500
 // Creeps released at one moment: what one creep leaves behind when destroyed.

@@ -727,11 +727,29 @@ void AllObjects(ObjectNode* n, std::vector<SceneObject>& out) {
   for (ObjectNode* c : n->children) AllObjects(c, out);
 }
 
+// Every object within the farthest place of a level: beyond it the numbers of positions,
+// distances and sizes run out (a sum of two far places is no number at all).
+void CheckPlaces(const std::vector<SceneObject>& objects, LoadCheckReport& report) {
+  for (const SceneObject& o : objects) {
+    Vec3 p = o.position();
+    bool near = std::fabs(p.x) <= limits::kFarthestPlace && std::fabs(p.y) <= limits::kFarthestPlace &&
+                std::fabs(p.z) <= limits::kFarthestPlace;
+    if (!near)
+      report.Add(o, "position",
+                 fmt::format("the object is at ({}, {}, {}) in the world, farther than {} units from the centre, the "
+                             "farthest place in a level",
+                             p.x, p.y, p.z, limits::kFarthestPlace));
+  }
+}
+
 void Loader::RunChecks(const std::vector<ObjectNode*>& roots, bool scene) {
-  if (R().loadChecks.empty()) return;
   std::vector<SceneObject> all;
   for (ObjectNode* n : roots) AllObjects(n, all);
   CheckReport report(*this);
+  size_t before = problems_.size();
+  CheckPlaces(all, report);
+  // The other rules may count on finite places.
+  if (problems_.size() > before) return;
   for (LoadCheck check : R().loadChecks) check(all, scene, report);
 }
 

@@ -164,9 +164,8 @@ TEST_F(CollidersTest, AColliderThePhysicsCannotHoldRefusesItsFile) {
        "the box collider is -1 x 1 x 1 in the world at (0, 0, 0)"},
       {R"({"name": "Wall", "scale": [3e38, 1, 1], "components": [{"type": "BoxCollider", "size": [10, 1, 1]}]})",
        "the box collider is inf x 1 x 1"},
-      {R"({"name": "Ball", "position": [3e38, 0, 0], "scale": [10, 10, 10], "children": [{"name": "In", "position": [3e38, 0, 0],
-           "components": [{"type": "SphereCollider"}]}]})",
-       "the sphere collider is 10 x 10 x 10 in the world at ("},
+      {R"({"name": "Ball", "scale": [3e38, 1, 1], "components": [{"type": "SphereCollider", "radius": 10}]})",
+       "the sphere collider is inf x inf x inf in the world at (0, 0, 0)"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(SceneManager::LoadSceneFromString("Odd", R"({"objects": [)" + c.object + "]}")) << c.object;

@@ -344,6 +344,30 @@ TEST_F(LoaderTest, NamesAndPathsThatCannotNameAFileAreRefused) {
   EXPECT_NE(Resources::LastProblems()[0].message.find("at most 200"), std::string::npos);
 }
 
+TEST_F(LoaderTest, ObjectsBeyondTheFarthestPlaceAreRefused) {
+  EXPECT_TRUE(LoadProblems(R"({"name": "Edge", "position": [1000000, -1000000, 0]})").empty());
+  struct Case {
+    std::string json, location;
+  };
+  const std::vector<Case> cases = {
+      {R"({"name": "Far", "position": [0, 0, 1000001]})", "/position"},
+      // Far by its parent: the place in the world counts.
+      {R"({"name": "P", "position": [900000, 0, 0], "children": [{"name": "C", "position": [200000, 0, 0]}]})",
+       "/children/0/position"},
+      {R"({"name": "P", "scale": [1e30, 1, 1], "children": [{"name": "C", "position": [1e10, 0, 0]}]})", "/children/0/position"},
+      {R"({"name": "Nowhere", "position": [3e38, 0, 0], "children": [{"name": "C", "position": [3e38, 0, 0]}]})", "/position"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = LoadProblems(c.json);
+    ASSERT_FALSE(got.empty()) << c.json;
+    EXPECT_EQ(got[0].rfind(c.location + " | the object is at (", 0), 0u) << got[0];
+    EXPECT_NE(got[0].find("farther than 1000000 units from the centre, the farthest place in a level"), std::string::npos)
+        << got[0];
+  }
+  EXPECT_FALSE(SceneManager::LoadSceneFromString("Far", R"({"objects": [{"name": "Far", "position": [-2e6, 0, 0]}]})"));
+  EXPECT_EQ(Resources::LastProblems()[0].location, "/objects/0/position");
+}
+
 // An asset folder of its own, with a file outside it.
 class AssetFolderTest : public LoaderTest {
  protected:
