@@ -1,6 +1,7 @@
 // The largest data the game accepts, in terms a level designer can check a file against. The
-// loader refuses anything beyond them with a message that names the limit; nothing in a level,
-// template or catalogue can make the game run out of stack, memory or time instead.
+// loader refuses anything beyond them with a message that names the limit (the creeps in play
+// are counted by the game as it runs); nothing in a level, template or catalogue can make the
+// game run out of stack, memory or time instead.
 #pragma once
 
 namespace plat::limits {
