@@ -1,6 +1,7 @@
 #include "units/unit_creep.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <fmt/format.h>
 
@@ -237,7 +238,8 @@ void UnitCreep::Destroyed(float delay) {
     reward[i] = Random::Range(valueRscMin[i], hi);
   }
   ResourceManager::GainResource(reward, PerkManager::GetRscCreepKilled(), true);
-  AbilityManager::GainEnergy(valueEnergyGain + static_cast<int>(PerkManager::GetEnergyCreepKilledModifier()));
+  AbilityManager::GainEnergy(static_cast<int>(std::clamp<long long>(
+      static_cast<long long>(valueEnergyGain) + mathf::ToInt(PerkManager::GetEnergyCreepKilledModifier()), INT_MIN, INT_MAX)));
   if (lifeValue >= 1) GameControl::GainLife(lifeValue);
 
   if (spawnUponDestroyed && spawnUponDestroyedCount > 0) {

@@ -1,6 +1,7 @@
 #include "waves/spawn_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include <fmt/format.h>
@@ -309,7 +310,8 @@ void SpawnManager::ClearWave(Wave& w) {
   Log::Message("wave" + std::to_string(id + 1) + " is cleared", gameObject());
   ResourceManager::GainResource(rscGain, PerkManager::GetRscWaveCleared(), true);
   GameControl::GainLife(lifeGain + PerkManager::GetLifeWaveClearedModifier());
-  AbilityManager::GainEnergy(energyGain + static_cast<int>(PerkManager::GetEnergyWaveClearedModifier()));
+  AbilityManager::GainEnergy(static_cast<int>(std::clamp<long long>(
+      static_cast<long long>(energyGain) + mathf::ToInt(PerkManager::GetEnergyWaveClearedModifier()), INT_MIN, INT_MAX)));
   if (spawnLimit == _SpawnLimit::Infinite)
     std::erase_if(waveList, [id](const Wave& x) { return x.waveID == id; });
   if (_IsAllWaveCleared())

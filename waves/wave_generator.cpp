@@ -1,7 +1,6 @@
 #include "waves/wave_generator.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/resource_manager.h"
 #include "platform/data_limits.h"
@@ -9,14 +8,8 @@
 namespace orvan {
 
 namespace {
-// A generated value as a whole number: truncated, and saturated where an int ends.
-int WholeOf(float v) {
-  if (!(v > -2147483648.0f)) return v != v ? 0 : INT_MIN;
-  if (v >= 2147483648.0f) return INT_MAX;
-  return static_cast<int>(v);
-}
 // A generated count of sub-waves or creeps: a whole number of at most the creeps of a wave.
-int CountOf(float v) { return std::min(WholeOf(v), limits::kMostCreepsInAWave); }
+int CountOf(float v) { return std::min(mathf::ToInt(v), limits::kMostCreepsInAWave); }
 }  // namespace
 
 void ProceduralVariable::DescribeFields(FieldVisitor& v) {
@@ -162,7 +155,7 @@ std::optional<Wave> WaveGenerator::Generate(int waveID) const {
   wave.duration += longest * Random::Range(0.5f, 0.8f);
 
   wave.rscGainList.clear();
-  for (const ProceduralVariable& v : rscSettingList) wave.rscGainList.push_back(WholeOf(v.GetValueAtWave(n)));
+  for (const ProceduralVariable& v : rscSettingList) wave.rscGainList.push_back(mathf::ToInt(v.GetValueAtWave(n)));
   return wave;
 }
 
