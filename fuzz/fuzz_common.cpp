@@ -36,13 +36,7 @@ const TargetInfo* FindTarget(std::string_view name) {
 }
 
 void Fail(std::string_view what) {
-  std::string shown;
-  for (char c : what) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 && c != '\n') shown += "\\x" + std::string(1, "0123456789abcdef"[u >> 4]) + "0123456789abcdef"[u & 15];
-    else shown += c;
-  }
-  std::fprintf(stderr, "\n==== fuzz target found a fault: %s\n", shown.c_str());
+  std::fprintf(stderr, "\n==== fuzz target found a fault: %s\n", plat::PrintableText(what).c_str());
   std::fflush(stderr);
   std::abort();
 }
@@ -63,15 +57,11 @@ const std::string& PrivateDir() {
 }
 
 void ResetWorld() {
-  static const bool once = [] {
-    plat::Log::SetQuiet(true);
-    return true;
-  }();
-  (void)once;
+  plat::Log::SetQuiet(true);
   plat::Engine::Reset();
   plat::Resources::Clear();
   plat::Resources::SetAssetRoot(ORVAN_ASSET_DIR);
-  // A level may save perks: never into the player's own store.
+  // Whatever a level keeps in the store goes to a file of this run, never to the player's own.
   plat::Preferences::SetPath(PrivateDir() + "/prefs.sqlite");
   Orvan::ClearAllHandlers();
   Orvan::ResetDB();
