@@ -37,7 +37,10 @@ std::vector<Vec3> RouteSamples(float step) {
     }
     for (size_t i = 1; i < pts.size(); ++i) {
       float d = Vec3::Distance(pts[i - 1], pts[i]);
-      int n = std::max(1, static_cast<int>(d / step));
+      // A very long section (levels reach a million units) is sampled more sparsely.
+      constexpr int kMostSamplesPerSection = 4000;
+      float steps = d / step;
+      int n = steps >= kMostSamplesPerSection ? kMostSamplesPerSection : std::max(1, static_cast<int>(steps));
       for (int k = 0; k < n; ++k) samples.push_back(Vec3::Lerp(pts[i - 1], pts[i], static_cast<float>(k) / n));
     }
     if (!pts.empty()) samples.push_back(pts.back());

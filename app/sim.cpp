@@ -46,15 +46,46 @@ int WaveTotal() { return SpawnManager::GetTotalWaveCount(); }
 int WavesCleared() { return SpawnManager::instance ? SpawnManager::instance->waveClearedCount : 0; }
 int Alive() { return SpawnManager::GetActiveUnitCount(); }
 
-bool ReadText(const std::string& path, std::string& text) { return Resources::ReadTextFile(path, text); }
-
 bool LooksLikeFile(const std::string& level) {
-  return level.find('/') != std::string::npos || level.ends_with(".json") ||
-         std::filesystem::is_regular_file(level);
+  std::error_code ec;  // a name too long for a file, or a link loop, is simply not a file
+  return level.find('/') != std::string::npos || level.ends_with(".json") || std::filesystem::is_regular_file(level, ec);
 }
 
-void PrintProblems(std::FILE* err) {
-  for (const Problem& p : Resources::LastProblems()) std::fprintf(err, "%s\n", p.ToString().c_str());
+// Loads the level and runs its set-up; false with every problem in `problems`. Catalogues and
+// templates the set-up loads count as part of the level: one that fails refuses the level.
+bool LoadLevelInto(const std::string& level, std::vector<std::string>& problems, const std::string* given = nullptr) {
+  Resources::ClearFailedLoads();
+  bool ok;
+  if (given) {
+    ok = SceneManager::LoadSceneFromString(level, *given);
+  } else if (LooksLikeFile(level)) {
+    std::string text, why;
+    if (!Resources::ReadTextFile(level, text, &why)) {
+      problems.push_back(fmt::format("{}: cannot read the level file: {}", level, why));
+      return false;
+    }
+    ok = SceneManager::LoadSceneFromString(level, text);
+  } else {
+    ok = SceneManager::LoadSceneNow(level);
+  }
+  if (!ok) {
+    if (Resources::LastProblems().empty()) problems.push_back(fmt::format("{}: the level could not be loaded", level));
+    for (const Problem& p : Resources::LastProblems()) problems.push_back(p.ToString());
+    return false;
+  }
+  for (const Problem& p : Resources::FailedLoads()) problems.push_back(p.ToString());
+  return problems.empty();
+}
+
+// Problems of templates that failed to load since the level was loaded, as lines.
+std::vector<std::string> FailedLoadLines() {
+  std::vector<std::string> out;
+  for (const Problem& p : Resources::FailedLoads()) out.push_back(p.ToString());
+  return out;
+}
+
+void PrintLines(const std::vector<std::string>& lines, std::FILE* err) {
+  for (const std::string& l : lines) std::fprintf(err, "%s\n", PrintableText(l).c_str());
 }
 
 std::vector<int> RscValuesNow() {
@@ -158,24 +189,10 @@ std::string LevelFile(const std::string& level) {
   return LooksLikeFile(level) ? level : Resources::AssetRoot() + "/scenes/" + level + ".json";
 }
 
-bool LoadLevel(const std::string& level, std::FILE* err) {
-  bool ok;
-  if (LooksLikeFile(level)) {
-    std::string text;
-    if (!ReadText(level, text)) {
-      std::fprintf(err, "%s: cannot read the level file\n", level.c_str());
-      return false;
-    }
-    ok = SceneManager::LoadSceneFromString(level, text);
-  } else {
-    ok = SceneManager::LoadSceneNow(level);
-  }
-  if (!ok) {
-    if (Resources::LastProblems().empty())
-      std::fprintf(err, "%s: the level could not be loaded\n", level.c_str());
-    else
-      PrintProblems(err);
-  }
+bool LoadLevel(const std::string& level, std::FILE* err, const std::string* text) {
+  std::vector<std::string> problems;
+  bool ok = LoadLevelInto(level, problems, text);
+  PrintLines(problems, err);
   return ok;
 }
 
@@ -186,7 +203,7 @@ bool IsPerkShop() {
 std::vector<std::string> CheckLevelPlayable(const std::string& path, std::vector<std::string>* warnings) {
   std::string text;
   bool file = LooksLikeFile(path);
-  if (!ReadText(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
+  if (!Resources::ReadTextFile(file ? path : Resources::AssetRoot() + "/scenes/" + path + ".json", text)) return {};
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object() || !j.contains("objects")) return {};  // a template or catalogue
   bool quiet = Log::Quiet();
@@ -195,9 +212,17 @@ std::vector<std::string> CheckLevelPlayable(const std::string& path, std::vector
   std::vector<std::string> out;
   // The next level checked simply replaces this one, as a scene change in the game would.
   // A perk-shop screen holds only the perk manager (and the purse it sells for): nothing to play.
-  if (LoadLevel(path, stderr) && !IsPerkShop()) {
+  if (LoadLevelInto(path, out) && !IsPerkShop()) {
     out = CheckLoadedLevel(path);
-    if (out.empty() && warnings) *warnings = CheckLoadedLevelWarnings(path);
+    // Warnings read the level as written, before its first frame sets anything up.
+    std::vector<std::string> found;
+    if (out.empty() && warnings) found = CheckLoadedLevelWarnings(path);
+    // The first frame finishes the set-up, which may load more.
+    if (out.empty()) {
+      backend.Frame();
+      out = FailedLoadLines();
+    }
+    if (out.empty() && warnings) *warnings = std::move(found);
   }
   Log::SetQuiet(quiet);
   return out;
@@ -264,7 +289,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   Random::Seed(opt.seed);
   HeadlessBackend backend(1.0f / 60.0f);
   backend.SetRecording(false);  // nobody looks at the frames
-  if (!LoadLevel(opt.level, err)) return 1;
+  if (!LoadLevel(opt.level, err, opt.levelText ? &*opt.levelText : nullptr)) return 1;
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to
   // walk) is bad data too: say so before running, naming the file.
@@ -299,6 +324,10 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   // The level's managers finish setting up on its first frame (waves numbered, sample towers
   // made); a player cannot act before it either.
   backend.Frame();
+  if (std::vector<std::string> failed = FailedLoadLines(); !failed.empty()) {
+    PrintLines(failed, err);
+    return 1;
+  }
   long frames = 1;
   r.startLife = GameControl::GetPlayerLife();
   r.startRsc = RscValuesNow();
@@ -347,6 +376,11 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     }
   }
   if (resultOut) *resultOut = r;
+  // A template the game failed to load during the run means the run was not the level's game.
+  if (std::vector<std::string> failed = FailedLoadLines(); !failed.empty()) {
+    PrintLines(failed, err);
+    return 1;
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace orvan::app {
 
 struct SimOptions {
   std::string level;  // scene name or path of a level file
+  // The level file's contents when the caller already has them; `level` then only names it.
+  std::optional<std::string> levelText;
   uint64_t seed = 1;
   std::string bot = "none";
   double maxTime = 3600;  // seconds of game time
@@ -75,7 +78,8 @@ std::string LevelFile(const std::string& level);
 // The loaded level is a perk-shop screen: a perk manager, and no waves or paths.
 bool IsPerkShop();
 
-// Loads a level by scene name or by file path; false with every problem on `err`.
-bool LoadLevel(const std::string& level, std::FILE* err);
+// Loads a level by scene name or by file path (or from `text` when given), and runs its set-up;
+// false with every problem on `err`, including those of catalogues and templates it loads.
+bool LoadLevel(const std::string& level, std::FILE* err, const std::string* text = nullptr);
 
 }  // namespace orvan::app

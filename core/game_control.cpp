@@ -30,8 +30,8 @@ void GameControl::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(playerWon);
   ORV_FIELD(levelID);
   ORV_FIELD(capLife);
-  ORV_FIELD(playerLifeCap);
-  ORV_FIELD(playerLife);
+  ORV_FIELD_MIN(playerLifeCap, 0);
+  ORV_FIELD_MIN(playerLife, 0);
   ORV_FIELD(enableLifeGen);
   ORV_FIELD(lifeRegenRate);
   ORV_FIELD(sellTowerRefundRatio);

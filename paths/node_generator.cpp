@@ -12,6 +12,7 @@
 #include "paths/node_graph.h"
 #include "paths/platform_td.h"
 #include "platform/colliders.h"
+#include "platform/data_limits.h"
 
 namespace orvan {
 ORV_REGISTER_COMPONENT(NodeGenerator);
@@ -51,14 +52,22 @@ NodeGraph NodeGenerator::GenerateNode(PlatformTD* platform, float heightOffset) 
   Vec3 L = obj.localScale();
   // Format makes the scale a whole number of cells; the small allowance keeps a quotient such as
   // 2.9999998 from losing a column.
-  int W = static_cast<int>(L.x / g + 1e-4f);
-  int H = static_cast<int>(L.z / g + 1e-4f);
-  if (W <= 0 || H <= 0) {
+  const float wx = L.x / g + 1e-4f, wz = L.z / g + 1e-4f;
+  if (!(wx >= 1) || !(wz >= 1)) {
     Log::Warning(fmt::format("platform '{}' is smaller than one cell of {} units; it gets no node grid",
                              obj.name(), g),
                  obj);
     return NodeGraph();
   }
+  // Levels are refused before this; a platform sized by code stops here, not out of memory.
+  if (static_cast<double>(std::floor(wx)) * std::floor(wz) > static_cast<double>(limits::kLargestPlatformCells)) {
+    Log::Error(fmt::format("platform '{}' is {} x {} cells; the largest platform has {} cells: it gets no node grid",
+                           obj.name(), std::floor(wx), std::floor(wz), limits::kLargestPlatformCells),
+               obj);
+    return NodeGraph();
+  }
+  int W = static_cast<int>(wx);
+  int H = static_cast<int>(wz);
   const int N = W * H;
   Quat R = obj.rotation();
   Vec3 C = obj.TransformPoint({-0.5f, 0, -0.5f});

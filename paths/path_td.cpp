@@ -158,8 +158,9 @@ void PathTD::CreatePathLine() {
   pathLine_ = SceneObject::Create("PathLine", self);
   pathLine_.SetPosition(self.position());
 
-  SceneObject lineT = Resources::Load("ScenePrefab/PathLine");
-  SceneObject pointT = Resources::Load("ScenePrefab/PathPoint");
+  // The line templates are decoration: a game without them draws no line.
+  SceneObject lineT = Resources::TryLoad("ScenePrefab/PathLine");
+  SceneObject pointT = Resources::TryLoad("ScenePrefab/PathPoint");
   if (!lineT) Log::Warning("Path line template \"ScenePrefab/PathLine\" could not be loaded: lines not drawn", self);
   if (!pointT) Log::Warning("Path point template \"ScenePrefab/PathPoint\" could not be loaded: points not drawn", self);
 

@@ -2,15 +2,54 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/orvan.h"
+#include "paths/build_manager.h"
 #include "paths/node_generator.h"
 #include "paths/path_finder.h"
 #include "paths/path_td.h"
+#include "platform/data_limits.h"
 #include "platform/render.h"
 #include "units/unit_tower.h"
 
 namespace orvan {
 ORV_REGISTER_COMPONENT(PlatformTD);
+
+namespace {
+
+// Cells along one side of a platform `scale` units long, as Format makes it: at least one.
+int CellsAlong(float scale, float gridSize) {
+  float q = scale / gridSize;
+  if (!(q >= 0.5f)) return 1;
+  // Far beyond the largest platform the count no longer matters: such a grid is refused.
+  if (q >= 1e9f) return 1'000'000'000;
+  return std::max(1, mathf::RoundToInt(q));
+}
+
+// A level is refused when a platform would have more cells than the largest platform: its
+// grid alone would take more memory than the whole game.
+void CheckPlatformSizes(const std::vector<SceneObject>& objects, bool scene, LoadCheckReport& report) {
+  if (!scene) return;  // the build grid is the level's
+  float grid = 1.5f;
+  for (const SceneObject& o : objects)
+    if (BuildManager* bm = o.GetComponent<BuildManager>()) {
+      grid = std::max(0.25f, bm->gridSize);  // as BuildManager::Init makes it
+      break;
+    }
+  for (const SceneObject& o : objects) {
+    if (!o.GetComponent<PlatformTD>()) continue;
+    Vec3 s = o.lossyScale();
+    long long nx = CellsAlong(s.x, grid), nz = CellsAlong(s.z, grid);
+    if (nx * nz > limits::kLargestPlatformCells)
+      report.Add(o, "scale",
+                 fmt::format("the platform is {} x {} cells of {} units; the largest platform has {} cells", nx, nz, grid,
+                             limits::kLargestPlatformCells));
+  }
+}
+[[maybe_unused]] const bool g_sizeCheck = Resources::AddLoadCheck(CheckPlatformSizes);
+
+}  // namespace
 
 PlatformTD::~PlatformTD() = default;
 
@@ -47,8 +86,8 @@ void PlatformTD::Format(float gridSize, bool autoAdjustTextureToGrid) {
   SceneObject obj = gameObject();
   obj.SetEulerAngles({0, obj.eulerAngles().y, 0});
   Vec3 s = obj.lossyScale();
-  int nx = std::max(1, mathf::RoundToInt(s.x / gridSize));
-  int nz = std::max(1, mathf::RoundToInt(s.z / gridSize));
+  int nx = CellsAlong(s.x, gridSize);
+  int nz = CellsAlong(s.z, gridSize);
   obj.SetLocalScale({static_cast<float>(nx) * gridSize, 1, static_cast<float>(nz) * gridSize});
   size = Vec2(static_cast<float>(nx), static_cast<float>(nz));
   if (autoAdjustTextureToGrid) {

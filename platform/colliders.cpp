@@ -4,15 +4,52 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "platform/engine.h"
 #include "platform/engine_internal.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 
 namespace plat {
 
 ORV_REGISTER_COMPONENT(SphereCollider);
 ORV_REGISTER_COMPONENT(BoxCollider);
 ORV_REGISTER_COMPONENT(TerrainCollider);
+
+namespace {
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Size(Vec3 v) { return Finite(v) && v.x >= 0 && v.y >= 0 && v.z >= 0; }
+Vec3 AbsOf(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+
+// A collider the physics cannot hold (an endless or negative size, a place beyond the numbers)
+// would leave a hole in the level, and a terrain without its heights no ground at all: the
+// file is refused instead.
+void CheckColliders(const std::vector<SceneObject>& objects, bool, LoadCheckReport& report) {
+  auto bad = [&](const SceneObject& o, const char* what, Vec3 at, Vec3 size) {
+    report.Add(o, "components",
+               fmt::format("the {} collider is {} x {} x {} in the world at ({}, {}, {}); it needs a finite size of at "
+                           "least 0 at a finite place",
+                           what, size.x, size.y, size.z, at.x, at.y, at.z));
+  };
+  for (const SceneObject& o : objects) {
+    if (BoxCollider* b = o.GetComponent<BoxCollider>()) {
+      Vec3 size = Vec3::Scale(AbsOf(o.lossyScale()), b->size), at = o.TransformPoint(b->center);
+      if (!Size(size) || !Finite(at)) bad(o, "box", at, size);
+    }
+    if (SphereCollider* s = o.GetComponent<SphereCollider>()) {
+      float d = 2 * s->WorldRadius();
+      Vec3 at = o.TransformPoint(s->center);
+      if (!Size({d, d, d}) || !Finite(at)) bad(o, "sphere", at, {d, d, d});
+    }
+    if (TerrainCollider* t = o.GetComponent<TerrainCollider>(); t && !t->SamplesMatch())
+      report.Add(o, "components",
+                 fmt::format("a terrain of {} x {} samples (at least 2 x 2) needs as many heights; it has {}", t->samplesX,
+                             t->samplesZ, t->heights.size()));
+  }
+}
+[[maybe_unused]] const bool g_colliderCheck = Resources::AddLoadCheck(CheckColliders);
+}  // namespace
 
 namespace {
 struct PhysicsState {
@@ -104,7 +141,7 @@ void Collider::SetTrigger(bool trigger) {
 
 void SphereCollider::DescribeFields(FieldVisitor& v) {
   Collider::DescribeFields(v);
-  ORV_FIELD(radius);
+  ORV_FIELD_MIN(radius, 0);
 }
 float SphereCollider::WorldRadius() const { return radius * MaxAbs(gameObject().lossyScale()); }
 ColliderId SphereCollider::Register() {
@@ -153,9 +190,14 @@ void TerrainCollider::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(cellSizeZ);
   ORV_FIELD(heights);
 }
+// At least 2 x 2 samples, one height each (counted wide: data may give any sample counts).
+bool TerrainCollider::SamplesMatch() const {
+  return samplesX >= 2 && samplesZ >= 2 &&
+         static_cast<long long>(heights.size()) == static_cast<long long>(samplesX) * samplesZ;
+}
 ColliderId TerrainCollider::Register() {
   SceneObject o = gameObject();
-  if (samplesX < 2 || samplesZ < 2 || static_cast<int>(heights.size()) != samplesX * samplesZ) {
+  if (!SamplesMatch()) {
     Log::Warning("TerrainCollider: needs samplesX * samplesZ heights (at least 2 x 2)", o);
     return {};
   }
@@ -168,7 +210,7 @@ void TerrainCollider::SyncShape() {
 float TerrainCollider::SampleHeight(Vec3 world, float fallback) const {
   Vec3 origin = gameObject().position() + center;
   float fx = (world.x - origin.x) / cellSizeX, fz = (world.z - origin.z) / cellSizeZ;
-  if (samplesX < 2 || samplesZ < 2 || static_cast<int>(heights.size()) != samplesX * samplesZ) return fallback;
+  if (!SamplesMatch()) return fallback;
   if (fx < 0 || fz < 0 || fx > samplesX - 1 || fz > samplesZ - 1) return fallback;
   int ix = std::min(static_cast<int>(fx), samplesX - 2), iz = std::min(static_cast<int>(fz), samplesZ - 2);
   float u = fx - ix, w = fz - iz;

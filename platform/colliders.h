@@ -75,6 +75,8 @@ class TerrainCollider : public Collider {
   // Height of the surface under a world point (bilinear over the cell's two triangles), or
   // `fallback` outside the field.
   float SampleHeight(Vec3 world, float fallback = 0) const;
+  // At least 2 x 2 samples and one height for each.
+  bool SamplesMatch() const;
 
  protected:
   ColliderId Register() override;

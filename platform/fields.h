@@ -11,10 +11,14 @@
 // std::string, Vec2, Vec3, Quat (Euler degrees in data), Color, enumerations (int or name),
 // SceneObject, Ref<T>, records (types with a DescribeFields member), std::vector of any of
 // these, and std::array of them.
+//
+// A number field that cannot mean every value says so, and the loader refuses the rest with a
+// message naming the field: ORV_FIELD_MIN(playerLife, 0), ORV_FIELD_RANGE(count, 0, 100).
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -53,6 +57,13 @@ struct EnumNames {
     }                                                                     \
   }
 
+// The values a number field can mean, both ends included.
+struct Bounds {
+  double min;
+  double max;
+  bool Contains(double x) const { return x >= min && x <= max; }
+};
+
 class FieldVisitor {
  public:
   virtual ~FieldVisitor() = default;
@@ -68,6 +79,10 @@ class FieldVisitor {
   virtual void Enum(const char* name, int& v, const EnumInfo* info) = 0;
   virtual void Object(const char* name, ObjId& id) = 0;
   virtual void ComponentRef(const char* name, Component*& ptr, ObjId& id, const ComponentType& type) = 0;
+  // Numbers with the values they can mean; a visitor that does not check values takes them as
+  // plain numbers.
+  virtual void BoundedInt(const char* name, int& v, const Bounds&) { Int(name, v); }
+  virtual void BoundedFloat(const char* name, float& v, const Bounds&) { Float(name, v); }
   // Records and lists; Begin* returns false to skip the contents (no End* call then).
   virtual bool BeginRecord(const char* name) = 0;
   virtual void EndRecord() = 0;
@@ -179,7 +194,31 @@ void Field(FieldVisitor& v, const char* name, T& x) {
   }
 }
 
+// A number, or a list of numbers, that can mean only the values within `b`.
+template <class T>
+void Field(FieldVisitor& v, const char* name, T& x, const Bounds& b) {
+  if constexpr (std::is_same_v<T, int>) {
+    v.BoundedInt(name, x, b);
+  } else if constexpr (std::is_same_v<T, float>) {
+    v.BoundedFloat(name, x, b);
+  } else if constexpr (IsStdVector<T>::value &&
+                       (std::is_same_v<typename T::value_type, int> || std::is_same_v<typename T::value_type, float>)) {
+    std::size_t n = x.size();
+    if (!v.BeginList(name, n, false)) return;
+    x.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      v.Element(i);
+      Field(v, nullptr, x[i], b);
+    }
+    v.EndList();
+  } else {
+    static_assert(sizeof(T) == 0, "only numbers and lists of numbers take bounds");
+  }
+}
+
 #define ORV_FIELD(member) ::plat::Field(v, #member, member)
+#define ORV_FIELD_MIN(member, lo) ::plat::Field(v, #member, member, ::plat::Bounds{lo, std::numeric_limits<double>::infinity()})
+#define ORV_FIELD_RANGE(member, lo, hi) ::plat::Field(v, #member, member, ::plat::Bounds{lo, hi})
 #define ORV_FIELD_AS(key, member) ::plat::Field(v, key, member)
 
 }  // namespace plat

@@ -189,8 +189,16 @@ inline float MoveTowardsAngle(float cur, float target, float maxDelta) {
   if (-maxDelta < d && d < maxDelta) return target;
   return MoveTowards(cur, cur + d, maxDelta);
 }
-// Rounds to the nearest integer, halves to the even neighbour (7.5 -> 8, 12.5 -> 12).
-inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+// The whole part of v (towards zero), held at the ends of int; 0 for NaN. Values from data may be
+// any size, and a float beyond an int has no int.
+inline int ToInt(float v) {
+  if (!(v > -2147483648.0f)) return v != v ? 0 : -2147483647 - 1;
+  if (v >= 2147483648.0f) return 2147483647;
+  return static_cast<int>(v);
+}
+// Rounds to the nearest integer, halves to the even neighbour (7.5 -> 8, 12.5 -> 12); held at
+// the ends of int like ToInt.
+inline int RoundToInt(float v) { return ToInt(std::nearbyint(v)); }
 inline float Round(float v) { return std::nearbyint(v); }
 inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), kEpsilon * 8);

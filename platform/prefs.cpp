@@ -35,7 +35,13 @@ struct Store {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* remove = nullptr;
   bool atexitRegistered = false;
+  long steps = 0;  // progress calls of the statement running now
 };
+
+// No statement of the store needs more than a few thousand steps on a store of any size a game
+// writes; one that runs on (a file built to make it) is stopped and counts as a read error.
+constexpr long kMaxProgressCalls = 10'000;  // of 1,000 steps each
+int StopRunaway(void* store) { return ++static_cast<Store*>(store)->steps > kMaxProgressCalls ? 1 : 0; }
 
 Store& S() {
   static Store s;
@@ -75,11 +81,43 @@ bool IsCorruptionCode(int rc) {
 
 enum class LoadResult { Ok, Corrupt, Unreadable };
 
+// The one statement that makes the store's table; a file whose table was made otherwise is not
+// the game's store.
+constexpr const char* kTableSql = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
+
+// A file can make any statement run forever or take any memory (a view, a trigger, an index
+// over an expression); the store reads only a table it made itself. Empty when `prefs` is that
+// table, and nothing else in the file is attached to it; otherwise what is wrong.
+std::string ForeignSchema(sqlite3* db, int& rc) {
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master WHERE lower(tbl_name) = 'prefs'", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return DbError(db, rc);
+  std::string problem;
+  bool table = false;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    auto text = [&](int col) {
+      const unsigned char* t = sqlite3_column_text(st, col);
+      return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    std::string type = text(0), name = text(1), sql = text(2);
+    if (type == "table" && name == "prefs" && sql == kTableSql) table = true;
+    else if (type == "index" && name == "sqlite_autoindex_prefs_1" && sqlite3_column_type(st, 2) == SQLITE_NULL) continue;
+    else if (problem.empty()) problem = fmt::format("its {} '{}' is not the store's own", type, name);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return DbError(db, rc);
+  rc = SQLITE_OK;
+  if (problem.empty() && !table) problem = "it has no table 'prefs'";
+  return problem;
+}
+
 // Reads every row into the cache. A file that is not a database, fails its integrity check or
 // lacks our table counts as corrupt; an empty database gets the table.
 LoadResult LoadRows(Store& s, std::string& problem) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &st, nullptr);
+  // The full check, not the quick one: a key index that no longer matches its rows passes the
+  // quick check, and a write through it would then change another key's row.
+  int rc = sqlite3_prepare_v2(s.db, "PRAGMA integrity_check", -1, &st, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
@@ -112,11 +150,14 @@ LoadResult LoadRows(Store& s, std::string& problem) {
     return IsCorruptionCode(rc) ? LoadResult::Corrupt : LoadResult::Unreadable;
   }
   if (tables == 0 && !sqlite3_db_readonly(s.db, "main")) {
-    if (!Exec(s.db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
-              problem))
-      return LoadResult::Unreadable;
+    if (!Exec(s.db, kTableSql, problem)) return LoadResult::Unreadable;
   }
 
+  if (std::string foreign = ForeignSchema(s.db, rc); !foreign.empty()) {
+    problem = fmt::format("not a preferences store ({})", foreign);
+    if (rc != SQLITE_OK) return IsCorruptionCode(rc) ? LoadResult::Corrupt : LoadResult::Unreadable;
+    return tables > 0 ? LoadResult::Corrupt : LoadResult::Unreadable;
+  }
   rc = sqlite3_prepare_v2(s.db, "SELECT key, value, typeof(value) FROM prefs", -1, &st, nullptr);
   if (rc != SQLITE_OK) {
     problem = fmt::format("not a preferences store ({})", DbError(s.db, rc));
@@ -204,6 +245,8 @@ void OpenFile(Store& s, bool create) {
   }
   sqlite3_extended_result_codes(s.db, 1);
   sqlite3_busy_timeout(s.db, 2000);  // another copy of the game may be writing
+  sqlite3_progress_handler(s.db, 1000, StopRunaway, &s);
+  s.steps = 0;
 
   std::string problem;
   LoadResult res = LoadRows(s, problem);
@@ -308,6 +351,7 @@ bool EnsureWritable() {
 // Runs one prepared write in its own transaction; on failure warns and goes to memory only.
 void WriteThrough(sqlite3_stmt* st, const std::string& key) {
   Store& s = S();
+  s.steps = 0;
   int rc = sqlite3_step(s.begin);
   sqlite3_reset(s.begin);
   if (rc == SQLITE_DONE) {

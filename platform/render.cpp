@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/backend.h"
+#include "platform/data_limits.h"
 #include "platform/engine.h"
 
 namespace plat {
@@ -70,10 +71,10 @@ void LineRenderer::SetPosition(int index, Vec3 p) {
 
 void ParticleEmitter::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(playOnAwake);
-  ORV_FIELD(emissionRate);
+  ORV_FIELD_RANGE(emissionRate, 0, limits::kMostParticles);
   ORV_FIELD(startSize);
   ORV_FIELD(startLifetime);
-  ORV_FIELD(maxParticles);
+  ORV_FIELD_RANGE(maxParticles, 0, limits::kMostParticles);
   ORV_FIELD(startColor);
   ORV_FIELD(endColor);
   ORV_FIELD(endSize);
@@ -97,7 +98,8 @@ void ParticleEmitter::OnDisable() { Presentation::ParticleList().Remove(listed_)
 
 void ParticleEmitter::Update() {
   if (!isPlaying || emissionRate <= 0) return;
-  rateCarry_ += emissionRate * Time::deltaTime();
+  // A long frame (or a rate set by code) emits at most a full buffer.
+  rateCarry_ = std::min(rateCarry_ + emissionRate * Time::deltaTime(), static_cast<float>(limits::kMostParticles));
   int n = static_cast<int>(rateCarry_);
   if (n > 0) {
     rateCarry_ -= static_cast<float>(n);

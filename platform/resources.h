@@ -14,6 +14,9 @@
 //    "children": [{"name": "Turret", "id": "turret"}]}
 // A reference field holds "#id" (an object of the same file), a resource path (the root of that
 // template), or null.
+//
+// Files are outside input (levels are shared between players): the loader never follows a path
+// out of the asset folder, and the sizes it accepts are those of platform/data_limits.h.
 #pragma once
 
 #include <string>
@@ -28,8 +31,25 @@ struct Problem {
   std::string file;
   std::string location;  // JSON pointer, or "line L, column C" for syntax errors
   std::string message;
+  // One line, with control characters written as \uXXXX (names in data may hold any bytes).
   std::string ToString() const;
 };
+
+// Text as one terminal line shows it: control characters written as \uXXXX.
+std::string PrintableText(std::string_view text);
+
+// Lets a load check report a problem at an object of the file being loaded.
+class LoadCheckReport {
+ public:
+  virtual ~LoadCheckReport() = default;
+  // `key` names the object's field or key at fault ("scale"), or is empty for the whole object.
+  virtual void Add(SceneObject object, std::string_view key, std::string message) = 0;
+};
+// A rule that no single field can check: a collider's size in the world needs its object's
+// scale, a platform's size in cells the build grid's size from another object. Checks run on
+// every object of a scene or template after it is read and before it is used; any problem
+// refuses the file. `scene` is true for a whole scene: rules about a level look only at those.
+using LoadCheck = void (*)(const std::vector<SceneObject>& objects, bool scene, LoadCheckReport& report);
 
 class Resources {
  public:
@@ -43,6 +63,15 @@ class Resources {
   static T* Load(std::string_view path) {
     return Load(path).GetComponent<T>();
   }
+  // A template the game can do without: empty and nothing reported when its file does not
+  // exist; a file with problems is reported as by Load.
+  static SceneObject TryLoad(std::string_view path);
+
+  // Problems of every template load through Load or TryLoad that failed since the last
+  // ClearFailedLoads: the catalogues and templates the game loads when it needs them. A level
+  // that needed a template it could not load is not the level its designer made.
+  static const std::vector<Problem>& FailedLoads();
+  static void ClearFailedLoads();
   // Makes an in-memory file visible under a resource path (tests, tools). Replaces a cached template.
   static void Provide(std::string_view path, std::string json);
   static void ProvideScene(std::string_view name, std::string json);
@@ -51,8 +80,11 @@ class Resources {
 
   // Problems of the most recent failed load (also written to the log); valid until the next load.
   static const std::vector<Problem>& LastProblems();
-  // Reads a whole file as bytes; false when it is missing or unreadable.
-  static bool ReadTextFile(const std::string& path, std::string& out);
+  // Reads a whole data file as bytes; false when it is missing, unreadable, not a plain file
+  // or larger than a data file may be (`why`, when given, says which).
+  static bool ReadTextFile(const std::string& path, std::string& out, std::string* why = nullptr);
+  // Adds a rule that every scene and template must pass (game code registers its own at start-up).
+  static bool AddLoadCheck(LoadCheck check);
   // Validates a scene or template file on disk (or a resource path / scene name) without keeping it.
   static std::vector<Problem> Check(const std::string& pathOrName);
 };

@@ -20,6 +20,8 @@ packages=(
   # Mesa's software renderer and EGL, so the client and its golden-image tests run with no GPU
   # and no display (SDL's offscreen driver), and an X server with tools for window tests.
   libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool
+  # libFuzzer: the fuzz targets and their short runs in the tests.
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -32,11 +32,11 @@ void Unit::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(iconSprite);
   ORV_FIELD(useCustomDesp);
   ORV_FIELD(desp);
-  ORV_FIELD(defaultHP);
+  ORV_FIELD_MIN(defaultHP, 0);
   ORV_FIELD(HP);
   ORV_FIELD(HPRegenRate);
   ORV_FIELD(HPStaggerDuration);
-  ORV_FIELD(defaultShield);
+  ORV_FIELD_MIN(defaultShield, 0);
   ORV_FIELD(shield);
   ORV_FIELD(shieldRegenRate);
   ORV_FIELD(shieldStaggerDuration);

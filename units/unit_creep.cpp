@@ -1,11 +1,15 @@
 #include "units/unit_creep.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include <fmt/format.h>
 
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "core/resource_manager.h"
+#include "platform/data_limits.h"
 #include "paths/path_td.h"
 #include "platform/colliders.h"
 #include "progression/ability_manager.h"
@@ -22,6 +26,15 @@ namespace orvan {
 
 ORV_REGISTER_COMPONENT(UnitCreep);
 
+namespace {
+// Said once per level: the field holds the most creeps there can be.
+bool g_warnedFieldFull = false;
+[[maybe_unused]] const bool g_fieldReset = [] {
+  Engine::AddSceneResetHook([] { g_warnedFieldFull = false; });
+  return true;
+}();
+}  // namespace
+
 void UnitCreep::DescribeFields(FieldVisitor& v) {
   Unit::DescribeFields(v);
   // "type" in a data file names the component's kind, so the creep's own type goes by another key.
@@ -33,13 +46,13 @@ void UnitCreep::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(moveSpeed);
   ORV_FIELD(rotateTowardsDestination);
   ORV_FIELD(rotateTowardsDestinationX);
-  ORV_FIELD(lifeCost);
+  ORV_FIELD_MIN(lifeCost, 0);
   ORV_FIELD(lifeValue);
   ORV_FIELD(valueRscMin);
   ORV_FIELD(valueRscMax);
   ORV_FIELD(valueEnergyGain);
   ORV_FIELD(spawnUponDestroyed);
-  ORV_FIELD(spawnUponDestroyedCount);
+  ORV_FIELD_RANGE(spawnUponDestroyedCount, 0, limits::kMostCreepsSpawnedAtOnce);
   ORV_FIELD(spawnUnitHPMultiplier);
   ORV_FIELD(destinationEffObj);
   ORV_FIELD(autoDestroydestinationEff);
@@ -251,13 +264,24 @@ void UnitCreep::Destroyed(float delay) {
     reward[i] = Random::Range(valueRscMin[i], hi);
   }
   ResourceManager::GainResource(reward, PerkManager::GetRscCreepKilled(), true);
-  AbilityManager::GainEnergy(valueEnergyGain + static_cast<int>(PerkManager::GetEnergyCreepKilledModifier()));
+  AbilityManager::GainEnergy(static_cast<int>(std::clamp<long long>(
+      static_cast<long long>(valueEnergyGain) + mathf::ToInt(PerkManager::GetEnergyCreepKilledModifier()), INT_MIN, INT_MAX)));
   if (lifeValue >= 1) GameControl::GainLife(lifeValue);
 
   if (spawnUponDestroyed && spawnUponDestroyedCount > 0) {
     SceneObject tmpl = spawnUponDestroyed->gameObject();
     SceneObject self = gameObject();
     for (int i = 0; i < spawnUponDestroyedCount; ++i) {
+      // Creeps that split into creeps that split stop where the field is full.
+      if (SpawnManager::GetActiveUnitCount() >= limits::kMostCreepsAlive) {
+        if (!g_warnedFieldFull) {
+          Log::Warning(fmt::format("{} creeps are on the field, the most there can be: destroyed creeps no longer split",
+                                   limits::kMostCreepsAlive),
+                       self);
+          g_warnedFieldFull = true;
+        }
+        break;
+      }
       float ox = Random::Range(-0.5f, 0.5f);
       float oz = Random::Range(-0.5f, 0.5f);
       SceneObject o = ObjectPoolManager::Spawn(tmpl, self.position() + Vec3(ox, 0, oz), self.rotation(), -1);

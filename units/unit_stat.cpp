@@ -24,12 +24,12 @@ UnitStat UnitStat::Clone() const {
 void UnitStat::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(damageMin);
   ORV_FIELD(damageMax);
-  ORV_FIELD(cooldown);
-  ORV_FIELD(clipSize);
+  ORV_FIELD_MIN(cooldown, 0);
+  ORV_FIELD_MIN(clipSize, 0);
   ORV_FIELD(reloadDuration);
-  ORV_FIELD(range);
-  ORV_FIELD(minRange);
-  ORV_FIELD(aoeRadius);
+  ORV_FIELD_MIN(range, 0);
+  ORV_FIELD_MIN(minRange, 0);
+  ORV_FIELD_MIN(aoeRadius, 0);
   ORV_FIELD(hit);
   ORV_FIELD(shieldBreak);
   ORV_FIELD(shieldPierce);

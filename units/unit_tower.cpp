@@ -267,7 +267,7 @@ RscValues UnitTower::GetValue() const {
   float ratio = GameControl::GetSellTowerRefundRatio();
   RscValues out;
   out.reserve(value.size());
-  for (int v : value) out.push_back(static_cast<int>(static_cast<float>(v) * ratio));
+  for (int v : value) out.push_back(mathf::ToInt(static_cast<float>(v) * ratio));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "waves/spawn_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "core/resource_manager.h"
+#include "platform/data_limits.h"
 #include "progression/ability_manager.h"
 #include "progression/perk_manager.h"
 #include "support/object_pool.h"
@@ -215,6 +217,8 @@ Routine SpawnManager::SubWaveRoutine(int waveID, int subWaveIndex) {
                    gameObject());
       break;
     }
+    // A full field holds the next creep back until there is room.
+    while (activeUnitCount >= limits::kMostCreepsAlive) co_await NextFrame();
     SceneObject o = ObjectPoolManager::Spawn(sw.unit, pos, rot, -1);
     UnitCreep* c = o.GetComponent<UnitCreep>();
     if (c) {
@@ -310,7 +314,8 @@ void SpawnManager::ClearWave(Wave& w) {
   Log::Message("wave" + std::to_string(id + 1) + " is cleared", gameObject());
   ResourceManager::GainResource(rscGain, PerkManager::GetRscWaveCleared(), true);
   GameControl::GainLife(lifeGain + PerkManager::GetLifeWaveClearedModifier());
-  AbilityManager::GainEnergy(energyGain + static_cast<int>(PerkManager::GetEnergyWaveClearedModifier()));
+  AbilityManager::GainEnergy(static_cast<int>(std::clamp<long long>(
+      static_cast<long long>(energyGain) + mathf::ToInt(PerkManager::GetEnergyWaveClearedModifier()), INT_MIN, INT_MAX)));
   if (spawnLimit == _SpawnLimit::Infinite)
     std::erase_if(waveList, [id](const Wave& x) { return x.waveID == id; });
   if (_IsAllWaveCleared())

@@ -6,9 +6,9 @@ namespace orvan {
 
 void SubWave::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(unit);
-  ORV_FIELD(count);
-  ORV_FIELD(interval);
-  ORV_FIELD(delay);
+  ORV_FIELD_MIN(count, 0);
+  ORV_FIELD_MIN(interval, 0);
+  ORV_FIELD_MIN(delay, 0);
   ORV_FIELD(path);
   ORV_FIELD(overrideHP);
   ORV_FIELD(overrideShield);
@@ -28,7 +28,7 @@ void Wave::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(energyGain);
   ORV_FIELD(scoreGain);
   ORV_FIELD(rscGainList);
-  ORV_FIELD(duration);
+  ORV_FIELD_MIN(duration, 0);
 }
 
 float Wave::CalculateSpawnDuration() const {

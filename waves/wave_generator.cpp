@@ -3,8 +3,14 @@
 #include <algorithm>
 
 #include "core/resource_manager.h"
+#include "platform/data_limits.h"
 
 namespace orvan {
+
+namespace {
+// A generated count of sub-waves or creeps: a whole number of at most the creeps of a wave.
+int CountOf(float v) { return std::min(mathf::ToInt(v), limits::kMostCreepsInAWave); }
+}  // namespace
 
 void ProceduralVariable::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(startValue);
@@ -75,8 +81,8 @@ std::optional<Wave> WaveGenerator::Generate(int waveID) const {
   Wave wave;
   wave.waveID = waveID;
 
-  int S = std::max(1, static_cast<int>(subWaveCount.GetValueAtWave(n)));
-  int U = static_cast<int>(unitCount.GetValueAtWave(n));
+  int S = std::max(1, CountOf(subWaveCount.GetValueAtWave(n)));
+  int U = CountOf(unitCount.GetValueAtWave(n));
   S = std::min(U, S);
 
   // Candidates: every enabled setting whose first wave has come; until there is one, the
@@ -149,7 +155,7 @@ std::optional<Wave> WaveGenerator::Generate(int waveID) const {
   wave.duration += longest * Random::Range(0.5f, 0.8f);
 
   wave.rscGainList.clear();
-  for (const ProceduralVariable& v : rscSettingList) wave.rscGainList.push_back(static_cast<int>(v.GetValueAtWave(n)));
+  for (const ProceduralVariable& v : rscSettingList) wave.rscGainList.push_back(mathf::ToInt(v.GetValueAtWave(n)));
   return wave;
 }
 

@@ -163,6 +163,114 @@ TEST(OrvanCheck, EveryProblemIsReportedWithFileAndLocation) {
   EXPECT_NE(both.out.find(Data("absent.json") + ": file not found"), std::string::npos) << both.out;
 }
 
+// A copy of the shipped assets with one file changed: the game as a player who downloaded a
+// broken catalogue or template would have it.
+fs::path AssetsWith(const std::string& name, const std::string& resource, const std::string& from, const std::string& to) {
+  fs::path dir = TempDir() / ("assets_" + name);
+  fs::remove_all(dir);
+  fs::copy(ORVAN_ASSET_DIR, dir, fs::copy_options::recursive);
+  fs::path file = dir / "Resources" / (resource + ".json");
+  std::string text = Slurp(file);
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << resource << ": " << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::trunc) << text;
+  return dir;
+}
+
+TEST(OrvanSim, ALevelWhoseCataloguesOrTemplatesDoNotLoadIsRefusedByRunAndCheck) {
+  struct Case {
+    std::string name, resource, from, to;
+    std::string where;  // the problem's place in the file
+  };
+  const std::vector<Case> cases = {
+      {"tower", "Towers/Cannon", R"("defaultHP": 60)", R"("defaultHP": 060)", "line 12, column 22: JSON syntax error"},
+      {"shot", "Shots/Shell", R"("speed")", R"("speed" "speed")", "line "},
+      {"catalogue", "DB_Orvan/TowerDB", R"("Towers/Wall",)", R"("Towers/Wall",,)", "line "},
+      {"damage_table", "DB_Orvan/DamageTableDB", R"("ID": 1,)", R"("ID": 1e309,)", "line "},
+      {"perks", "DB_Orvan/PerkDB", R"("perkList")", R"("perkLsit")", "/components/0/perkLsit"},
+      {"split", "Creeps/Splitter", R"("spawnUponDestroyedCount": 3)", R"("spawnUponDestroyedCount": 2147483647)",
+       "/components/0/spawnUponDestroyedCount: 2147483647 is not allowed here: the value must be from 0 to 100"},
+  };
+  for (const Case& c : cases) {
+    fs::path assets = AssetsWith(c.name, c.resource, c.from, c.to);
+    std::string env = "ORVAN_ASSETS='" + assets.string() + "' ";
+    std::string file = (assets / "Resources" / (c.resource + ".json")).string();
+    for (const char* level : {"Orvan_Demo_Maze", "Orvan_Demo_FixedPath"}) {
+      SCOPED_TRACE(c.name + " in " + level);
+      // Without towers, shots or perks the game would be another game: it is not played...
+      Result sim = Orvan("sim " + std::string(level) + " --bot auto", env);
+      EXPECT_EQ(sim.rc, 1) << sim.out << sim.err;
+      EXPECT_EQ(sim.out.find("result="), std::string::npos) << sim.out;
+      EXPECT_NE(sim.err.find(file + ": " + c.where), std::string::npos) << sim.err;
+      // ... and the checker, which loads everything the level loads, says why.
+      Result check = Orvan("check " + std::string(level), env);
+      EXPECT_EQ(check.rc, 1) << check.out;
+      EXPECT_EQ(check.out.find(": ok"), std::string::npos) << check.out;
+      EXPECT_NE(check.out.find(file + ": " + c.where), std::string::npos) << check.out;
+    }
+  }
+}
+
+TEST(OrvanSim, LevelNamesThatCannotBeFilesAreRefusedNotFatal) {
+  const std::string longName(300, 'L');
+  for (const std::string& cmd : {"sim " + longName, "check " + longName}) {
+    Result r = Orvan(cmd);
+    EXPECT_EQ(r.rc, 1) << cmd.substr(0, 10) << "\n" << r.err;
+    EXPECT_NE((r.out + r.err).find("a name may have at most 200"), std::string::npos) << r.out << r.err;
+  }
+  // A link loop in the folder the game runs in, as a level name and as a file.
+  fs::path dir = TempDir() / "loops";
+  fs::create_directories(dir);
+  fs::remove(dir / "Loop");
+  fs::remove(dir / "Pool");
+  fs::create_symlink("Pool", dir / "Loop");
+  fs::create_symlink("Loop", dir / "Pool");
+  for (const char* args : {"sim Loop", "sim ./Loop", "check Loop", "sim /dev/zero", "check /dev/zero"}) {
+    std::string cmd = "cd '" + dir.string() + "' && '" + ORVAN_BINARY + "' " + args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << args;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << args;
+  }
+  // The same loop among the levels: listed as a name, the real levels as before.
+  fs::path assets = AssetsWith("loop", "Creeps/Walker", "Walker", "Walker");
+  fs::create_symlink("Pool.json", assets / "scenes" / "Loop.json");
+  fs::create_symlink("Loop.json", assets / "scenes" / "Pool.json");
+  Result levels = Orvan("levels", "ORVAN_ASSETS='" + assets.string() + "' ");
+  EXPECT_EQ(levels.rc, 0) << levels.err;
+  for (const std::string& l : kLevels) EXPECT_NE(levels.out.find(l + " "), std::string::npos) << l << "\n" << levels.out;
+}
+
+TEST(OrvanSim, ValuesAFieldCannotMeanAreRefusedNamingTheField) {
+  std::string maze = Slurp(std::string(ORVAN_ASSET_DIR) + "/scenes/Orvan_Demo_Maze.json");
+  struct Case {
+    std::string from, to, where;
+  };
+  const std::vector<Case> cases = {
+      {R"("playerLife": 20)", R"("playerLife": -1)", "/objects/16/components/0/playerLife: -1 is not allowed here"},
+      {R"("count": 10, "interval": 1.2)", R"("count": 18446744073709551615, "interval": 1.2)",
+       "/objects/15/components/0/waveList/8/subWaveList/0/count: whole number out of range"},
+      {R"("count": 10, "interval": 1.2)", R"("count": -3, "interval": 1.2)",
+       "/objects/15/components/0/waveList/8/subWaveList/0/count: -3 is not allowed here: the value must be at least 0"},
+      {R"("layer": 27)", R"("layer": 4294967323)", "/objects/8/layer: expected a layer number from 0 to 31"},
+      {R"("spawnMode": "WaveCleared")", R"("spawnMode": 4294967298)", "/objects/15/components/0/spawnMode: 4294967298 is not one of"},
+      {R"("scale": [18, 1, 15])", R"("scale": [400000, 1, 400000])",
+       "/objects/8/scale: the platform is 266667 x 266667 cells of 1.5 units; the largest platform has 250000 cells"},
+      {R"("scale": [18, 1, 15])", R"("scale": [1e10, 1, 15])", "/objects/8/scale: the platform is"},
+  };
+  for (const Case& c : cases) {
+    std::string text = maze;
+    size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, c.from.size(), c.to);
+    fs::path file = TempDir() / "field.json";
+    std::ofstream(file, std::ios::trunc) << text;
+    Result sim = Orvan("sim " + file.string() + " --bot auto");
+    EXPECT_EQ(sim.rc, 1) << c.to << "\n" << sim.out;
+    EXPECT_NE(sim.err.find(file.string() + ": " + c.where), std::string::npos) << c.to << "\n" << sim.err;
+  }
+}
+
 TEST(OrvanSim, BadLevelsAreRefusedNamingTheFile) {
   const std::vector<std::pair<std::string, size_t>> cases = {
       {Data("broken_fields.json"), 3}, {Data("broken_syntax.json"), 1}, {Data("no_spawn_manager.json"), 1},

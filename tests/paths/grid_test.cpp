@@ -2,7 +2,10 @@
 // cell, obstacle cells, and the order and reach of each node's links.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/common/build_world.h"
+#include "platform/log.h"
 
 namespace orvtest {
 namespace {
@@ -20,6 +23,9 @@ TEST_F(GridTest, FormatRoundsTheScaleToWholeCellsHalvesToEven) {
       {{0.3f, 1, 0.3f}, 1, {1, 1}},  // never fewer than one cell
       {{6, 1, 4.4f}, 1.5f, {4, 3}},
       {{4.5f, 2, 7.5f}, 1.5f, {3, 5}},
+      // Beyond any platform a level may have: counted without overflow, refused later.
+      {{1e10f, 1, 3.4e38f}, 1, {1e9f, 1e9f}},
+      {{-5, 1, std::numeric_limits<float>::infinity()}, 1, {1, 1e9f}},
   };
   MakeManagers();
   for (const Case& c : cases) {
@@ -36,6 +42,17 @@ TEST_F(GridTest, FormatRoundsTheScaleToWholeCellsHalvesToEven) {
     EXPECT_NEAR(e.z, 0, 1e-3);
     EXPECT_NEAR(e.y, 30, 1e-3);
   }
+}
+
+TEST_F(GridTest, APlatformLargerThanTheLargestGetsNoGridAndSaysSo) {
+  BuildManager* bm = MakeManagers(1);
+  bm->instance = bm;
+  PlatformTD* p = MakePlatform({0, 0, 0}, {1000, 1, 251}, 0);  // 251,000 cells
+  p->Format(1, false);
+  plat::LogCapture log;
+  p->GenerateNode();
+  EXPECT_TRUE(!p->GetNodeGraph() || p->GetNodeGraph()->Empty());
+  EXPECT_EQ(log.Count("the largest platform has 250000 cells"), 1);
 }
 
 TEST_F(GridTest, NodesSitOnTheGroundUnderEachCellAndObstaclesCloseTheirCell) {

@@ -9,6 +9,8 @@
 #include "platform/camera.h"
 #include "platform/colliders.h"
 #include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/resources.h"
 #include "tests/common/world.h"
 
 using namespace plat;
@@ -190,4 +192,43 @@ TEST_F(CollidersTest, AMovedObjectDestroyedBeforeTheNextQueryIsForgotten) {
   Engine::Reset();
   EXPECT_TRUE(Hits({0, 0, 0}, 5, LayerSet::All()).empty());
 }
+TEST_F(CollidersTest, AColliderThePhysicsCannotHoldRefusesItsFile) {
+  LogCapture log;
+  struct Case {
+    std::string object, message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"name": "Wall", "components": [{"type": "BoxCollider", "size": [-1, 1, 1]}]})",
+       "the box collider is -1 x 1 x 1 in the world at (0, 0, 0)"},
+      {R"({"name": "Wall", "scale": [3e38, 1, 1], "components": [{"type": "BoxCollider", "size": [10, 1, 1]}]})",
+       "the box collider is inf x 1 x 1"},
+      {R"({"name": "Ball", "scale": [3e38, 1, 1], "components": [{"type": "SphereCollider", "radius": 10}]})",
+       "the sphere collider is inf x inf x inf in the world at (0, 0, 0)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(SceneManager::LoadSceneFromString("Odd", R"({"objects": [)" + c.object + "]}")) << c.object;
+    ASSERT_EQ(Resources::LastProblems().size(), 1u) << c.object;
+    EXPECT_NE(Resources::LastProblems()[0].message.find(c.message), std::string::npos) << Resources::LastProblems()[0].message;
+    Resources::Provide("Odd", c.object);
+    EXPECT_FALSE(Resources::Load("Odd")) << c.object;
+  }
+  EXPECT_EQ(log.Count("physics:"), 0);  // nothing reached the physics
+}
+
+TEST_F(CollidersTest, ATerrainWithoutAHeightForEverySampleRefusesItsScene) {
+  LogCapture log;
+  for (const char* samples : {R"("samplesX": 3, "samplesZ": 2)", R"("samplesX": 100000, "samplesZ": 100000)",
+                              R"("samplesX": 1, "samplesZ": 4)"}) {
+    std::string scene = std::string(R"({"objects": [{"name": "Flat"}, {"name": "Ground", "components": [{"type": "TerrainCollider", )") +
+                        samples + R"(, "heights": [0, 0, 0, 0]}]}]})";
+    EXPECT_FALSE(SceneManager::LoadSceneFromString("Terrain", scene)) << samples;
+    ASSERT_EQ(Resources::LastProblems().size(), 1u) << samples;
+    EXPECT_EQ(Resources::LastProblems()[0].location, "/objects/1/components") << samples;
+    EXPECT_NE(Resources::LastProblems()[0].message.find("needs as many heights; it has 4"), std::string::npos)
+        << Resources::LastProblems()[0].message;
+  }
+  EXPECT_TRUE(SceneManager::LoadSceneFromString(
+      "Terrain", R"({"objects": [{"name": "Ground", "components": [{"type": "TerrainCollider", "samplesX": 2, "samplesZ": 2, "heights": [0, 0, 0, 0]}]}]})"));
+}
+
 }  // namespace

@@ -1,9 +1,15 @@
 // Loading templates and scenes from data: values, references, and one message per problem.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/data_limits.h"
 #include "platform/fields.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -37,7 +43,11 @@ class Holder : public Component {
   SceneObject part;
   SceneObject other;
   Ref<Holder> peer;
+  int lives = 1;
+  std::vector<float> sizes;
   void DescribeFields(FieldVisitor& v) override {
+    ORV_FIELD_MIN(lives, 0);
+    ORV_FIELD_RANGE(sizes, 0, 10);
     ORV_FIELD(number);
     ORV_FIELD(ratio);
     ORV_FIELD(flag);
@@ -169,6 +179,298 @@ TEST_F(LoaderTest, PrefabInstancesTakeOverridesInTheScene) {
   EXPECT_EQ(h->text, "base");
   EXPECT_EQ(placed.position(), (Vec3{5, 0, 5}));
   EXPECT_EQ(Resources::Load<Holder>("Towers/Base")->number, 1);  // the template is untouched
+}
+
+// Problems of loading a template made of `json`, as "location | message".
+std::vector<std::string> LoadProblems(const std::string& json) {
+  Resources::Clear();
+  Resources::Provide("Probe", json);
+  if (Resources::Load("Probe")) return {};
+  std::vector<std::string> got;
+  for (const Problem& p : Resources::LastProblems()) got.push_back(p.location + " | " + p.message);
+  return got;
+}
+
+std::string Nested(const std::string& open, const std::string& leaf, const std::string& close, int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += open;
+  s += leaf;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+// Objects nested `depth` deep (the outermost counts as the first level).
+std::string Hierarchy(int depth) {
+  return Nested(R"({"name": "n", "children": [)", R"({"name": "leaf"})", "]}", depth - 1);
+}
+
+TEST_F(LoaderTest, NumbersThatDoNotFitAreRefusedNamingTheirPlace) {
+  struct Case {
+    std::string fields;
+    std::string location, message;  // expected fragments
+  };
+  const std::vector<Case> cases = {
+      // Beyond a double: the JSON reader cannot hold them, so the place is a line and column.
+      {R"("ratio": 1e309)", "line 1, column", "number out of range: 1e309"},
+      {R"("ratio": -1e309)", "line 1, column", "number out of range: -1e309"},
+      // Beyond what the field holds: checked before the conversion.
+      {R"("number": 18446744073709551615)", "/components/0/number", "whole number out of range: 18446744073709551615"},
+      {R"("number": 2147483648)", "/components/0/number", "whole number out of range"},
+      {R"("number": -9223372036854775808)", "/components/0/number", "whole number out of range"},
+      {R"("kind": 4294967299)", "/components/0/kind", "is not one of the allowed values"},
+      {R"("ratio": 1e39)", "/components/0/ratio", "number out of range: 1e+39"},
+      {R"("offset": [0, 1e300, 0])", "/components/0/offset/1", "number out of range"},
+      // Values the field cannot mean.
+      {R"("lives": -1)", "/components/0/lives", "-1 is not allowed here: the value must be at least 0"},
+      {R"("sizes": [1, 11])", "/components/0/sizes/1", "11 is not allowed here: the value must be from 0 to 10"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = LoadProblems(R"({"name": "P", "components": [{"type": "Holder", )" + c.fields + "}]}");
+    ASSERT_EQ(got.size(), 1u) << c.fields << ::testing::PrintToString(got);
+    EXPECT_EQ(got[0].rfind(c.location, 0), 0u) << c.fields << ": " << got[0];
+    EXPECT_NE(got[0].find(c.message), std::string::npos) << c.fields << ": " << got[0];
+  }
+  // Engine components bound their fields the same way.
+  std::vector<std::string> particles =
+      LoadProblems(R"({"name": "P", "components": [{"type": "ParticleEmitter", "maxParticles": 2000000000}]})");
+  ASSERT_EQ(particles.size(), 1u);
+  EXPECT_EQ(particles[0], "/components/0/maxParticles | 2000000000 is not allowed here: the value must be from 0 to 10000");
+  std::vector<std::string> layer = LoadProblems(R"({"name": "P", "layer": 4294967323})");
+  ASSERT_EQ(layer.size(), 1u);
+  EXPECT_EQ(layer[0], "/layer | expected a layer number from 0 to 31");
+  // The largest values that fit are kept as they are.
+  ASSERT_TRUE(LoadProblems(R"({"name": "P", "components": [{"type": "Holder", "number": 2147483647, "lives": 0,
+                              "ratio": 3.4e38, "sizes": [0, 10]}]})").empty());
+  EXPECT_EQ(Resources::Load<Holder>("Probe")->number, 2147483647);
+}
+
+TEST_F(LoaderTest, NestingBeyondTheDeepestIsRefusedNotFollowed) {
+  using limits::kDeepestHierarchy;
+  using limits::kDeepestNesting;
+  // Lists inside lists, at and past the deepest a file may nest (the template's object, its
+  // components list and the component take three levels).
+  const std::string head = R"({"name": "P", "components": [{"type": "Holder", "weights": )";
+  EXPECT_EQ(LoadProblems(head + Nested("[", "", "]", kDeepestNesting - 3) + "}]}").size(), 1u);  // a list, not a number
+  for (int depth : {kDeepestNesting - 2, 100000}) {
+    std::vector<std::string> got = LoadProblems(head + Nested("[", "", "]", depth) + "}]}");
+    ASSERT_EQ(got.size(), 1u) << depth;
+    EXPECT_NE(got[0].find("nest more than 64 deep here"), std::string::npos) << got[0];
+    EXPECT_EQ(got[0].rfind("line 1, column ", 0), 0u) << got[0];
+  }
+  // Children inside children: the deepest hierarchy loads, one level more is refused, and so
+  // are thousands (they once overflowed the stack).
+  EXPECT_TRUE(LoadProblems(Hierarchy(kDeepestHierarchy)).empty());
+  for (int depth : {kDeepestHierarchy + 1, 14000}) {
+    std::vector<std::string> got = LoadProblems(Hierarchy(depth));
+    ASSERT_EQ(got.size(), 1u) << depth;
+    EXPECT_NE(got[0].find("nest more than"), std::string::npos) << got[0];
+  }
+  // A prefab's own children count where it is placed.
+  Resources::Clear();
+  Resources::Provide("Tall", Hierarchy(20));
+  Resources::Provide("Placed", Nested(R"({"name": "n", "children": [)", R"({"name": "p", "prefab": "Tall"})", "]}", 13));
+  EXPECT_TRUE(Resources::Load("Tall"));
+  EXPECT_FALSE(Resources::Load("Placed"));
+  ASSERT_EQ(Resources::LastProblems().size(), 1u);
+  EXPECT_NE(Resources::LastProblems()[0].message.find("counting those its prefab brings"), std::string::npos);
+  std::string at;
+  for (int i = 0; i < 13; ++i) at += "/children/0";
+  EXPECT_EQ(Resources::LastProblems()[0].location, at);
+}
+
+TEST_F(LoaderTest, TemplatesThatStartFromThemselvesAreRefused) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string message;
+  };
+  std::vector<std::pair<std::string, std::string>> chain;
+  for (int i = 0; i < 40; ++i)
+    chain.emplace_back("Chain/" + std::to_string(i), R"({"name": "c", "prefab": "Chain/)" + std::to_string(i + 1) + R"("})");
+  chain.emplace_back("Chain/40", R"({"name": "end"})");
+  const std::vector<Case> cases = {
+      {{{"A", R"({"name": "a", "prefab": "A"})"}}, R"("A" cannot be a prefab here: the templates would start from themselves (A -> A))"},
+      {{{"A", R"({"name": "a", "prefab": "B"})"}, {"B", R"({"name": "b", "prefab": "A"})"}}, "(A -> B -> A)"},
+      {{{"A", R"({"name": "a", "children": [{"name": "c", "prefab": "A"}]})"}}, "(A -> A)"},
+      // A prefab whose field needs the template being loaded, before that one exists.
+      {{{"A", R"({"name": "a", "prefab": "B"})"}, {"B", R"({"name": "b", "components": [{"type": "Holder", "other": "A"}]})"}},
+       "the templates need one another to load: A -> B -> A"},
+      {chain, "more than 32 deep to load"},
+  };
+  for (const Case& c : cases) {
+    Resources::Clear();
+    for (auto& [path, json] : c.files) Resources::Provide(path, json);
+    LogCapture log;
+    EXPECT_FALSE(Resources::Load(c.files[0].first)) << c.message;
+    bool found = false;
+    for (const Problem& p : Resources::LastProblems()) found = found || p.message.find(c.message) != std::string::npos;
+    EXPECT_TRUE(found) << c.message << "\nfirst problem: "
+                       << (Resources::LastProblems().empty() ? "" : Resources::LastProblems()[0].ToString());
+    EXPECT_EQ(Engine::LiveObjectCount(), 0u) << c.message;
+  }
+  // Needing one another through fields is fine once both exist: each refers to the other.
+  Resources::Clear();
+  Resources::Provide("A", R"({"name": "a", "components": [{"type": "Holder", "other": "B"}]})");
+  Resources::Provide("B", R"({"name": "b", "components": [{"type": "Holder", "other": "A"}]})");
+  SceneObject a = Resources::Load("A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a.GetComponent<Holder>()->other.GetComponent<Holder>()->other, a);
+}
+
+TEST_F(LoaderTest, NamesAndPathsThatCannotNameAFileAreRefused) {
+  const std::string longest(limits::kLongestName, 'n'), tooLong(limits::kLongestName + 1, 'n');
+  EXPECT_TRUE(LoadProblems(R"({"name": ")" + longest + R"(", "id": ")" + longest + R"("})").empty());
+  struct Case {
+    std::string json, location, message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"name": ")" + tooLong + R"("})", "/name", "the name has 201 characters; a name may have at most 200"},
+      {R"({"name": "x", "tag": ")" + tooLong + R"("})", "/tag", "at most 200"},
+      {R"({"name": "x", "prefab": "Things/)" + tooLong + R"("})", "/prefab", "at most 200"},
+      {R"({"name": "x", "prefab": "Things/Other\u0000.json"})", "/prefab", "the name contains a NUL character"},
+      {R"({"name": "x", "components": [{"type": "Holder", "other": "../Secret"}]})", "/components/0/other",
+       "not a valid resource path"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = LoadProblems(c.json);
+    ASSERT_EQ(got.size(), 1u) << c.location << ::testing::PrintToString(got);
+    EXPECT_EQ(got[0].rfind(c.location + " | ", 0), 0u) << got[0];
+    EXPECT_NE(got[0].find(c.message), std::string::npos) << got[0];
+  }
+  // A NUL byte shows as an escape, not as a cut in the middle of the line.
+  LoadProblems(R"({"name": "x", "prefab": "A\u0000B"})");
+  EXPECT_NE(Resources::LastProblems()[0].ToString().find(R"("A\u0000B")"), std::string::npos)
+      << Resources::LastProblems()[0].ToString();
+  EXPECT_FALSE(SceneManager::LoadSceneNow(tooLong));
+  EXPECT_NE(Resources::LastProblems()[0].message.find("at most 200"), std::string::npos);
+}
+
+TEST_F(LoaderTest, ObjectsBeyondTheFarthestPlaceAreRefused) {
+  EXPECT_TRUE(LoadProblems(R"({"name": "Edge", "position": [1000000, -1000000, 0]})").empty());
+  struct Case {
+    std::string json, location;
+  };
+  const std::vector<Case> cases = {
+      {R"({"name": "Far", "position": [0, 0, 1000001]})", "/position"},
+      // Far by its parent: the place in the world counts.
+      {R"({"name": "P", "position": [900000, 0, 0], "children": [{"name": "C", "position": [200000, 0, 0]}]})",
+       "/children/0/position"},
+      {R"({"name": "P", "scale": [1e30, 1, 1], "children": [{"name": "C", "position": [1e10, 0, 0]}]})", "/children/0/position"},
+      {R"({"name": "Nowhere", "position": [3e38, 0, 0], "children": [{"name": "C", "position": [3e38, 0, 0]}]})", "/position"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = LoadProblems(c.json);
+    ASSERT_FALSE(got.empty()) << c.json;
+    EXPECT_EQ(got[0].rfind(c.location + " | the object is at (", 0), 0u) << got[0];
+    EXPECT_NE(got[0].find("farther than 1000000 units from the centre, the farthest place in a level"), std::string::npos)
+        << got[0];
+  }
+  EXPECT_FALSE(SceneManager::LoadSceneFromString("Far", R"({"objects": [{"name": "Far", "position": [-2e6, 0, 0]}]})"));
+  EXPECT_EQ(Resources::LastProblems()[0].location, "/objects/0/position");
+}
+
+// An asset folder of its own, with a file outside it.
+class AssetFolderTest : public LoaderTest {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    char tmpl[] = "/tmp/orvan-assets-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::create_directories(dir_ / "assets" / "Resources" / "Things");
+    std::filesystem::create_directories(dir_ / "assets" / "scenes");
+    Write(dir_ / "outside.json", R"({"name": "Outside"})");
+    Write(dir_ / "assets" / "Resources" / "Things" / "Inside.json", R"({"name": "Inside"})");
+    Resources::SetAssetRoot((dir_ / "assets").string());
+  }
+  void TearDown() override {
+    Resources::SetAssetRoot(std::string(ORVAN_TEST_DATA) + "/no_assets");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    LoaderTest::TearDown();
+  }
+  static void Write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+  std::filesystem::path dir_;
+};
+
+TEST_F(AssetFolderTest, LinksOutOfTheAssetFolderDevicesAndHugeFilesAreNotRead) {
+  namespace fs = std::filesystem;
+  fs::path res = dir_ / "assets" / "Resources" / "Things";
+  fs::create_symlink(dir_ / "outside.json", res / "Escape.json");
+  fs::create_symlink(res / "Inside.json", res / "Alias.json");
+  fs::create_symlink(dir_ / "outside.json", dir_ / "assets" / "scenes" / "Escape.json");
+  fs::create_symlink(res / "Loop.json", res / "Loop2.json");
+  fs::create_symlink(res / "Loop2.json", res / "Loop.json");
+  ASSERT_EQ(mkfifo((res / "Pipe.json").c_str(), 0600), 0);  // would never end reading
+  std::ofstream(res / "Big.json") << R"({"name": "Big", "comment": ")";
+  fs::resize_file(res / "Big.json", static_cast<uintmax_t>(limits::kLargestFile) + 1);
+
+  LogCapture log;
+  EXPECT_TRUE(Resources::Load("Things/Inside"));
+  EXPECT_TRUE(Resources::Load("Things/Alias"));  // a link that stays inside is followed
+  struct Case {
+    const char* path;
+    const char* message;
+  };
+  for (const Case& c : {Case{"Things/Escape", "the file is a link to a place outside the asset folder"},
+                        Case{"Things/Loop", "file not found or unreadable"},
+                        Case{"Things/Pipe", "not a plain file"},
+                        Case{"Things/Big", "the file is larger than 16 MB, the largest data file"}}) {
+    EXPECT_FALSE(Resources::Load(c.path)) << c.path;
+    ASSERT_EQ(Resources::LastProblems().size(), 1u) << c.path;
+    EXPECT_EQ(Resources::LastProblems()[0].message, c.message) << c.path;
+  }
+  EXPECT_FALSE(SceneManager::LoadSceneNow("Escape"));
+  EXPECT_EQ(Resources::LastProblems()[0].message, "the file is a link to a place outside the asset folder");
+  std::string text, why;
+  EXPECT_FALSE(Resources::ReadTextFile("/dev/zero", text, &why));
+  EXPECT_EQ(why, "not a plain file");
+}
+
+TEST_F(LoaderTest, FailedLoadsAreKeptForTheLevelThatNeededThem) {
+  Resources::Provide("Broken", R"({"name": "B", "components": [{"type": "Holder", "number": "x"}]})");
+  Resources::Provide("Fine", R"({"name": "F"})");
+  LogCapture log;
+  Resources::ClearFailedLoads();
+  EXPECT_TRUE(Resources::Load("Fine"));
+  EXPECT_FALSE(Resources::TryLoad("Optional/Missing"));  // may be missing: nothing to report
+  EXPECT_TRUE(Resources::FailedLoads().empty());
+  EXPECT_FALSE(Resources::Load("Broken"));
+  EXPECT_FALSE(Resources::TryLoad("Broken"));  // may be missing, not broken
+  EXPECT_FALSE(Resources::Load("Missing"));
+  std::vector<std::string> got;
+  for (const Problem& p : Resources::FailedLoads()) got.push_back(p.ToString());
+  ASSERT_EQ(got.size(), 2u) << ::testing::PrintToString(got);  // the same problem is kept once
+  EXPECT_NE(got[0].find("Broken.json: /components/0/number: expected a whole number"), std::string::npos) << got[0];
+  EXPECT_NE(got[1].find("Missing.json: file not found"), std::string::npos) << got[1];
+  Resources::ClearFailedLoads();
+  EXPECT_TRUE(Resources::FailedLoads().empty());
+}
+
+// A rule about a whole scene, as game code registers one.
+void NoTwoHolders(const std::vector<SceneObject>& objects, bool, LoadCheckReport& report) {
+  int n = 0;
+  for (const SceneObject& o : objects)
+    if (o.GetComponent<Holder>() && ++n == 2) report.Add(o, "components", "a scene holds one Holder at most");
+}
+[[maybe_unused]] const bool g_check = Resources::AddLoadCheck(NoTwoHolders);
+
+TEST_F(LoaderTest, LoadChecksRefuseASceneOrTemplatePointingAtTheObject) {
+  Resources::Provide("WithHolder", R"({"name": "H", "children": [{"name": "Inner", "components": [{"type": "Holder"}]}]})");
+  ASSERT_TRUE(SceneManager::LoadSceneFromString("One", R"({"objects": [{"name": "A", "components": [{"type": "Holder"}]}]})"));
+  LogCapture log;
+  EXPECT_FALSE(SceneManager::LoadSceneFromString(
+      "Two", R"({"objects": [{"name": "A", "components": [{"type": "Holder"}]}, {"name": "B", "prefab": "WithHolder"}]})"));
+  ASSERT_EQ(Resources::LastProblems().size(), 1u);
+  // The prefab's child was not described in the scene: the place is the object that brought it.
+  EXPECT_EQ(Resources::LastProblems()[0].location, "/objects/1/components");
+  EXPECT_EQ(Resources::LastProblems()[0].message, "a scene holds one Holder at most");
+  EXPECT_EQ(SceneManager::ActiveSceneName(), "One");
+  // Templates pass the same rules.
+  Resources::Provide("TwoHolders", R"({"name": "T", "components": [{"type": "Holder"}],
+                                      "children": [{"name": "C", "components": [{"type": "Holder"}]}]})");
+  EXPECT_FALSE(Resources::Load("TwoHolders"));
+  ASSERT_EQ(Resources::LastProblems().size(), 1u);
+  EXPECT_EQ(Resources::LastProblems()[0].location, "/children/0/components");
 }
 
 }  // namespace

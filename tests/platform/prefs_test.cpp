@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,20 @@ std::string ReadBytes(const fs::path& p) {
 void WriteBytes(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// The bytes of a database file that this SQL builds.
+std::string DatabaseOf(const fs::path& scratch, const char* sql) {
+  fs::remove(scratch);
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+  std::string bytes = ReadBytes(scratch);
+  fs::remove(scratch);
+  return bytes;
 }
 
 class PrefsTest : public ::testing::Test {
@@ -173,14 +188,35 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     const char* name;
     std::string (*make)(const fs::path& file);
     const char* problem;
+    const char* sql = nullptr;  // builds the file instead of `make`
   };
+  // Files that pass the integrity check but would make the store's own statements run forever
+  // or take all memory: only the table the store makes is read.
+  constexpr const char* kTable = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+  const std::string endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)";
+  const std::string view = "CREATE VIEW prefs(key, value) AS " + endless + " SELECT 'k' || n, n FROM r";
+  const std::string trigger = kTable + std::string("CREATE TRIGGER t AFTER INSERT ON prefs BEGIN SELECT count(*) FROM (") +
+                              endless + " SELECT n FROM r); END";
+  const std::string index = kTable + std::string("CREATE INDEX big ON prefs(zeroblob(900000000))");
+  auto built = [](const fs::path&) { return std::string(); };
   const Case cases[] = {
+      {"a view named prefs over an endless query", built, "not a preferences store (its view 'prefs' is not the store's own)",
+       view.c_str()},
+      {"a trigger on the table that runs forever", built, "its trigger 't' is not the store's own", trigger.c_str()},
+      {"an index that makes every write huge", built, "its index 'big' is not the store's own", index.c_str()},
+      {"a table prefs of other columns", built, "its table 'prefs' is not the store's own",
+       "CREATE TABLE prefs(name TEXT, points INTEGER)"},
       {"garbage bytes",
        [](const fs::path&) { return std::string("this is not a database at all\n\x01\x02\x03 just bytes"); },
        "not a database"},
       {"a database of something else",
        [](const fs::path&) { return ReadBytes(Fixture("other_schema.sqlite")); },
        "not a preferences store"},
+      // A key changed in its row but not in the key index: a write through the index would
+      // change the other key's row (found by fuzzing).
+      {"a store whose key index is out of step with its rows",
+       [](const fs::path&) { return ReadBytes(Fixture("index_out_of_step.sqlite")); },
+       "integrity check failed"},
       {"a store whose table page was overwritten",
        [](const fs::path& file) {
          Preferences::SetInt("a", 1);
@@ -196,7 +232,7 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     SCOPED_TRACE(c.name);
     fs::remove_all(file_.parent_path());
     fs::create_directories(file_.parent_path());
-    std::string original = c.make(file_);
+    std::string original = c.sql ? DatabaseOf(file_.string() + ".build", c.sql) : c.make(file_);
     WriteBytes(file_, original);
     WriteBytes(file_.string() + ".corrupt-1", "an older damaged copy");
 

@@ -5,8 +5,11 @@
 #include <set>
 
 #include "core/orvan.h"
+#include "platform/data_limits.h"
+#include "platform/log.h"
 #include "progression/ability_manager.h"
 #include "support/object_pool.h"
+#include "waves/spawn_manager.h"
 #include "tests/common/creep_fixture.h"
 
 using namespace orvan;
@@ -243,6 +246,45 @@ TEST_F(CreepKillTest, ReleasedChildrenWalkAtTheirOwnSpeedWhateverTheirPooledCopy
       ++kids;
     }
   EXPECT_EQ(kids, 2);
+}
+
+TEST_F(CreepKillTest, ACreepSplitsIntoAtMostTheMostCreepsSpawnedAtOnce) {
+  using plat::limits::kMostCreepsSpawnedAtOnce;
+  for (int count : {kMostCreepsSpawnedAtOnce + 1, 1000000, 2147483647}) {
+    Creep("Big", "\"spawnUponDestroyed\":\"Creeps/Big\",\"spawnUponDestroyedCount\":" + std::to_string(count));
+    plat::LogCapture log;
+    EXPECT_FALSE(plat::Resources::Load("Creeps/Big")) << count;
+    ASSERT_EQ(plat::Resources::LastProblems().size(), 1u);
+    EXPECT_EQ(plat::Resources::LastProblems()[0].location, "/components/0/spawnUponDestroyedCount");
+    EXPECT_EQ(plat::Resources::LastProblems()[0].message,
+              std::to_string(count) + " is not allowed here: the value must be from 0 to 100");
+  }
+}
+
+TEST_F(CreepKillTest, CreepsThatSplitIntoThemselvesStopWhereTheFieldIsFull) {
+  using plat::limits::kMostCreepsAlive;
+  Creep("Hydra", "\"moveSpeed\":0,\"spawnUponDestroyed\":\"Creeps/Hydra\",\"spawnUponDestroyedCount\":100");
+  ASSERT_TRUE(PathLevel({{0, 0, 0}, {10, 0, 0}}, "",
+                        {R"({"name":"SpawnManager","components":[{"type":"SpawnManager","defaultPath":"#path"}]})"}));
+  ASSERT_TRUE(SpawnManager::instance);
+  std::vector<UnitCreep*> alive = {SpawnCreep("Hydra")};
+  plat::LogCapture log;
+  int kills = 0;
+  while (!alive.empty() && kills < 2 * kMostCreepsAlive / 100) {
+    UnitCreep* c = alive.back();
+    alive.pop_back();
+    c->Destroyed();
+    ++kills;
+    if (alive.empty())
+      for (UnitCreep* u : FindObjectsOfType<UnitCreep>())
+        if (!u->destroyed) alive.push_back(u);
+  }
+  int onField = 0;
+  for (UnitCreep* u : FindObjectsOfType<UnitCreep>()) onField += u->destroyed ? 0 : 1;
+  EXPECT_LE(SpawnManager::GetActiveUnitCount(), kMostCreepsAlive);
+  EXPECT_LE(onField, kMostCreepsAlive + 1);
+  EXPECT_GE(onField, kMostCreepsAlive - 100);
+  EXPECT_EQ(log.Count("the most there can be"), 1);  // said once, not at every kill
 }
 
 }  // namespace

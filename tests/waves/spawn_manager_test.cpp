@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/orvan.h"
+#include "platform/data_limits.h"
 #include "tests/common/creep_fixture.h"
 #include "waves/spawn_manager.h"
 
@@ -401,6 +402,26 @@ TEST_F(SpawnTest, SubWaveGoesOnWhenItsPathIsRemoved) {
   RunUntil([&] { return sm->waveList[0].spawned; }, 5);
   EXPECT_EQ(sm->totalSpawnCount, 3);
   EXPECT_EQ(cap.Count("Creep started without a path"), 2);
+}
+
+TEST_F(SpawnTest, AFullFieldHoldsTheNextCreepBackUntilThereIsRoom) {
+  using plat::limits::kMostCreepsAlive;
+  // Sixty sub-waves releasing a creep every frame: 6,000 creeps within a hundred frames.
+  std::vector<std::string> subs(60, SubWave("Still", 100, 0));
+  ASSERT_TRUE(SpawnLevel(R"("spawnMode":"WaveCleared")", {Wave(subs)}));
+  SpawnManager::Spawn();
+  RunUntil([&] { return SpawnManager::GetActiveUnitCount() >= kMostCreepsAlive; }, 10);
+  Frames(30);
+  EXPECT_EQ(SpawnManager::GetActiveUnitCount(), kMostCreepsAlive);
+  EXPECT_EQ(Alive().size(), static_cast<size_t>(kMostCreepsAlive));
+  // Room again: the held creeps come.
+  std::vector<UnitCreep*> alive = Alive();
+  for (size_t i = 0; i < 500; ++i) alive[i]->Destroyed();
+  Frames(30);
+  EXPECT_EQ(SpawnManager::GetActiveUnitCount(), kMostCreepsAlive);
+  KillAll();
+  RunUntil([&] { return SpawnManager::GetActiveUnitCount() == 500; }, 10);
+  EXPECT_EQ(SpawnManager::GetActiveUnitCount(), 500);  // 6,000 in all
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // their fallback, path choice, timing and reward, and its use of the one random generator.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <map>
 #include <numeric>
 #include <set>
 #include <string>
 
 #include "paths/path_td.h"
+#include "platform/data_limits.h"
 #include "tests/common/level.h"
 #include "waves/wave_generator.h"
 
@@ -127,6 +130,25 @@ TEST_F(WaveGeneratorTest, CountsAddUpAndEverySubWaveHasACreep) {
     int total = 0;
     for (const SubWave& s : w->subWaveList) total += s.count;
     EXPECT_EQ(total, 17);
+  }
+}
+
+TEST_F(WaveGeneratorTest, CountsBeyondAWaveAreCutToTheMostCreepsInAWave) {
+  using plat::limits::kMostCreepsInAWave;
+  // Values no int holds (once undefined), and counts that once took minutes to share out.
+  for (float huge : {3e9f, 3e30f, 3.4e38f}) {
+    for (bool similar : {false, true}) {
+      gen.similarSubWave = similar;
+      gen.subWaveCount = Fixed(huge, 0, 1, huge);
+      gen.unitCount = Fixed(huge, 0, 1, huge);
+      gen.rscSettingList = {Fixed(huge, 0, 1, huge), Fixed(-huge, 0, -huge, 0)};
+      Wave w = Gen(0);
+      EXPECT_EQ(w.subWaveList.size(), static_cast<size_t>(kMostCreepsInAWave)) << huge;
+      long total = 0;
+      for (const SubWave& sw : w.subWaveList) total += sw.count;
+      EXPECT_EQ(total, kMostCreepsInAWave) << huge;
+      EXPECT_EQ(w.rscGainList, (std::vector<int>{INT_MAX, INT_MIN})) << huge;
+    }
   }
 }
 

@@ -1,0 +1,1 @@
+CREATE VIEW prefs(key, value) AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT 'k' || n, n FROM r;

@@ -1,0 +1,1 @@
+CREATE VIRTUAL TABLE prefs USING fts4(key, value);
