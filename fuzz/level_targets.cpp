@@ -106,7 +106,10 @@ int Template(const uint8_t* data, size_t size) {
   opt.level = level;
   SimRun run = Sim(opt);
   ExpectRefusedOrPlayed(run, level);
-  if (checked.empty() && run.rc != 0) Fail(level + ": orvan check says ok, orvan sim refuses it: " + run.err);
+  // (The perk shop is a level with nothing to simulate: sim says so, and rightly.)
+  const bool perkShop = run.err.find("is the perk shop, with nothing to play") != std::string::npos;
+  if (checked.empty() && run.rc != 0 && !perkShop)
+    Fail(level + ": orvan check says ok, orvan sim refuses it: " + run.err);
   if (!checked.empty() && run.rc == 0) Fail(level + ": orvan sim plays it, orvan check finds: " + checked.front());
   return 0;
 }

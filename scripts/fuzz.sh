@@ -60,8 +60,14 @@ run=$(mktemp -d "$out/run.XXXXXX")
 trap 'rm -rf "$run"' EXIT
 seeds=$run/seeds
 mkdir -p "$seeds"/{scene,template,prefs_bytes,prefs_sql,command,input_script}
-cp assets/scenes/*.json "$seeds/scene/"
+# (Not the stress level: twenty thousand creeps make every input a long run and add no shape of
+# data the demo levels do not have.)
+levels=()
 for level in assets/scenes/*.json; do
+  [ "$(basename "$level")" = Orvan_Stress_Wave.json ] || levels+=("$level")
+done
+cp "${levels[@]}" "$seeds/scene/"
+for level in "${levels[@]}"; do
   l=$(basename "$level" .json)
   while IFS= read -r res; do
     p=${res#assets/Resources/}
@@ -74,7 +80,7 @@ cp tests/platform/fixtures/*.sqlite "$seeds/prefs_bytes/"
   for tok in '{' '}' '[' ']' ':' ',' 'true' 'false' 'null' '-1' '0' '1e38' '1e309' '2147483647' '18446744073709551615' '"#'; do
     printf '"%s"\n' "$(printf '%s' "$tok" | sed 's/\\/\\\\/g; s/"/\\"/g')"
   done
-  grep -rhoE '"[A-Za-z_][A-Za-z0-9_/]*"' assets | sort -u | sed 's/"/\\"/g; s/^/"/; s/$/"/'
+  grep -rhoIE '"[A-Za-z_][A-Za-z0-9_/]*"' assets | sort -u | sed 's/"/\\"/g; s/^/"/; s/$/"/'
 } >"$run/json.dict"
 
 dict_for() {
