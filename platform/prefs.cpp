@@ -43,7 +43,7 @@ struct Store {
 constexpr long kMaxProgressCalls = 10'000;  // of 1,000 steps each
 int StopRunaway(void* store) { return ++static_cast<Store*>(store)->steps > kMaxProgressCalls ? 1 : 0; }
 
-Store& S() {
+Store& TheStore() {
   static Store s;
   return s;
 }
@@ -289,7 +289,7 @@ void OpenFile(Store& s, bool create) {
 }
 
 void EnsureLoaded() {
-  Store& s = S();
+  Store& s = TheStore();
   if (s.state != State::Closed) return;
   if (!s.atexitRegistered) {
     s.atexitRegistered = true;
@@ -324,7 +324,7 @@ void EnsureLoaded() {
 
 // Makes sure there is an open file to write to; false when the store is in memory only.
 bool EnsureWritable() {
-  Store& s = S();
+  Store& s = TheStore();
   EnsureLoaded();
   if (s.state == State::Absent) {
     std::error_code ec;
@@ -350,7 +350,7 @@ bool EnsureWritable() {
 
 // Runs one prepared write in its own transaction; on failure warns and goes to memory only.
 void WriteThrough(sqlite3_stmt* st, const std::string& key) {
-  Store& s = S();
+  Store& s = TheStore();
   s.steps = 0;
   int rc = sqlite3_step(s.begin);
   sqlite3_reset(s.begin);
@@ -375,18 +375,18 @@ void WriteThrough(sqlite3_stmt* st, const std::string& key) {
 
 int Preferences::GetInt(const std::string& key, int defaultValue) {
   EnsureLoaded();
-  auto& c = S().cache;
+  auto& c = TheStore().cache;
   auto it = c.find(key);
   return it == c.end() ? defaultValue : it->second;
 }
 
 bool Preferences::HasKey(const std::string& key) {
   EnsureLoaded();
-  return S().cache.contains(key);
+  return TheStore().cache.contains(key);
 }
 
 void Preferences::SetInt(const std::string& key, int value) {
-  Store& s = S();
+  Store& s = TheStore();
   EnsureLoaded();
   auto it = s.cache.find(key);
   if (it != s.cache.end() && it->second == value && s.state == State::Open) return;
@@ -398,7 +398,7 @@ void Preferences::SetInt(const std::string& key, int value) {
 }
 
 void Preferences::DeleteKey(const std::string& key) {
-  Store& s = S();
+  Store& s = TheStore();
   EnsureLoaded();
   if (s.cache.erase(key) == 0) return;
   if (s.state != State::Open) return;  // Absent: nothing stored yet; Memory: nothing to persist
@@ -408,21 +408,21 @@ void Preferences::DeleteKey(const std::string& key) {
 
 void Preferences::SetPath(const std::string& file) {
   Close();
-  S().memoryOnly = false;
+  TheStore().memoryOnly = false;
   if (file.empty())
-    S().pathOverride.reset();
+    TheStore().pathOverride.reset();
   else
-    S().pathOverride = file;
+    TheStore().pathOverride = file;
 }
 
 std::string Preferences::Path() {
-  if (S().pathOverride) return *S().pathOverride;
+  if (TheStore().pathOverride) return *TheStore().pathOverride;
   std::string dir = Dirs::DataHome();
   return dir.empty() ? "" : (fs::path(dir) / "prefs.sqlite").string();
 }
 
 void Preferences::Close() {
-  Store& s = S();
+  Store& s = TheStore();
   FinalizeAndClose(s);
   s.cache.clear();
   s.state = State::Closed;
@@ -430,12 +430,12 @@ void Preferences::Close() {
 
 void Preferences::UseMemory() {
   Close();
-  S().memoryOnly = true;
+  TheStore().memoryOnly = true;
 }
 
 bool Preferences::InMemoryOnly() {
   EnsureLoaded();
-  return S().state == State::Memory;
+  return TheStore().state == State::Memory;
 }
 
 }  // namespace plat

@@ -89,7 +89,7 @@ struct LoadRun {
   LoadRun& operator=(const LoadRun&) = delete;
 };
 
-ResState& R() {
+ResState& TheResources() {
   static ResState* r = [] {
     auto* s = new ResState();
     // $ORVAN_ASSETS, then the installed game's own assets, then the build's source folder.
@@ -120,9 +120,9 @@ const char* KindName(const json& j) {
   }
 }
 
-LoadRun::LoadRun() { ++R().loadsRunning; }
+LoadRun::LoadRun() { ++TheResources().loadsRunning; }
 LoadRun::~LoadRun() {
-  if (--R().loadsRunning == 0) R().failedMeanwhile.clear();
+  if (--TheResources().loadsRunning == 0) TheResources().failedMeanwhile.clear();
 }
 
 // Why `p` cannot name a file under the asset folder; empty when it can.
@@ -178,7 +178,7 @@ bool ReadFile(const std::string& path, std::string& out, std::string* why = null
 // outside the folder: a shared level must not read the player's other files.
 bool ReadAssetFile(const std::string& file, std::string& out, std::string* why = nullptr) {
   std::error_code ec;
-  fs::path root = fs::weakly_canonical(fs::path(R().root), ec);
+  fs::path root = fs::weakly_canonical(fs::path(TheResources().root), ec);
   if (ec) {
     if (why) *why = kNotFound;
     return false;
@@ -559,7 +559,7 @@ class Loader {
       parent->children.push_back(n);
     }
     if (path.empty() && !templatePath_.empty()) {
-      if (auto it = R().cache.find(templatePath_); it != R().cache.end()) it->second.root = n->id;
+      if (auto it = TheResources().cache.find(templatePath_); it != TheResources().cache.end()) it->second.root = n->id;
     }
     // What a prefab brings counts: its deepest child ends up that much deeper here.
     bool tooDeep = depth - 1 + Height(n) > limits::kDeepestHierarchy;
@@ -672,8 +672,8 @@ class Loader {
   // The template at `resPath`, for the field or prefab at `where`; problems are added here.
   SceneObject Template(const std::string& resPath, const std::string& where, bool asPrefab = false);
   static bool Loading(std::string_view resPath) {
-    auto it = R().cache.find(resPath);
-    return it != R().cache.end() && it->second.loading;
+    auto it = TheResources().cache.find(resPath);
+    return it != TheResources().cache.end() && it->second.loading;
   }
   static SceneObject LoadTemplateAt(std::string_view path, std::vector<Problem>& problems);
 
@@ -754,7 +754,7 @@ void Loader::RunChecks(const std::vector<ObjectNode*>& roots, bool scene) {
   CheckPlaces(all, report);
   // The other rules may count on finite places.
   if (problems_.size() > before) return;
-  for (LoadCheck check : R().loadChecks) check(all, scene, report);
+  for (LoadCheck check : TheResources().loadChecks) check(all, scene, report);
 }
 
 void JsonReader::CheckUnknown(const Level& lv, const char* skipKey) {
@@ -814,18 +814,18 @@ void JsonReader::ComponentRef(const char* name, Component*& ptr, ObjId& id, cons
   Problem(p, fmt::format("\"{}\" has no {} component", j->get<std::string>(), type.name));
 }
 
-std::string ResourceFile(std::string_view path) { return R().root + "/Resources/" + std::string(path) + ".json"; }
-std::string SceneFile(std::string_view name) { return R().root + "/scenes/" + std::string(name) + ".json"; }
+std::string ResourceFile(std::string_view path) { return TheResources().root + "/Resources/" + std::string(path) + ".json"; }
+std::string SceneFile(std::string_view name) { return TheResources().root + "/scenes/" + std::string(name) + ".json"; }
 
 std::string ChainText(std::string_view next) {
   std::string s;
-  for (const std::string& c : R().chain) s += c + " -> ";
+  for (const std::string& c : TheResources().chain) s += c + " -> ";
   return s + std::string(next);
 }
 
 // Reads a template file into the cache, or fails with its problems.
 SceneObject ReadTemplate(std::string_view path, std::vector<Problem>& problems) {
-  ResState& r = R();
+  ResState& r = TheResources();
   std::string file = ResourceFile(path);
   std::string text, why;
   if (auto p = r.provided.find(path); p != r.provided.end()) {
@@ -859,7 +859,7 @@ SceneObject ReadTemplate(std::string_view path, std::vector<Problem>& problems) 
 
 // Loads a template file into the cache. Problems are appended to `problems`.
 SceneObject LoadTemplate(std::string_view path, std::vector<Problem>& problems) {
-  ResState& r = R();
+  ResState& r = TheResources();
   if (auto it = r.cache.find(path); it != r.cache.end()) {
     // A template still loading answers with its root (a field may refer to the template it
     // belongs to); before its root exists, it needs itself to load.
@@ -956,7 +956,7 @@ void MarkScene(ObjectNode* n) {
 }
 
 bool LoadSceneText(std::string_view name, const std::string& file, const std::string& text) {
-  ResState& r = R();
+  ResState& r = TheResources();
   std::vector<Problem> problems;
   std::vector<ObjectNode*> roots;
   Loader* L = nullptr;
@@ -981,16 +981,16 @@ bool Resources::ReadTextFile(const std::string& path, std::string& out, std::str
   return ReadFile(path, out, why);
 }
 bool Resources::AddLoadCheck(LoadCheck check) {
-  R().loadChecks.push_back(check);
+  TheResources().loadChecks.push_back(check);
   return true;
 }
 
-void Resources::SetAssetRoot(std::string dir) { R().root = std::move(dir); }
-const std::string& Resources::AssetRoot() { return R().root; }
+void Resources::SetAssetRoot(std::string dir) { TheResources().root = std::move(dir); }
+const std::string& Resources::AssetRoot() { return TheResources().root; }
 
 namespace {
 void NoteFailedLoad(const std::vector<Problem>& problems) {
-  ResState& r = R();
+  ResState& r = TheResources();
   r.lastProblems = problems;
   Report(problems);
   for (const Problem& p : problems) {
@@ -1012,16 +1012,16 @@ SceneObject Resources::Load(std::string_view path) {
 SceneObject Resources::TryLoad(std::string_view path) {
   std::vector<Problem> problems;
   SceneObject t = LoadTemplate(path, problems);
-  bool missing = problems.size() == 1 && problems[0].message == kNotFound && !R().provided.contains(path);
+  bool missing = problems.size() == 1 && problems[0].message == kNotFound && !TheResources().provided.contains(path);
   if (!t && !missing) NoteFailedLoad(problems);
   return t;
 }
 
-const std::vector<Problem>& Resources::FailedLoads() { return R().failedLoads; }
-void Resources::ClearFailedLoads() { R().failedLoads.clear(); }
+const std::vector<Problem>& Resources::FailedLoads() { return TheResources().failedLoads; }
+void Resources::ClearFailedLoads() { TheResources().failedLoads.clear(); }
 
 void Resources::Provide(std::string_view path, std::string text) {
-  ResState& r = R();
+  ResState& r = TheResources();
   r.provided[std::string(path)] = std::move(text);
   if (auto it = r.cache.find(path); it != r.cache.end()) {
     internal::DestroyNode(ResolveNode(it->second.root));
@@ -1029,10 +1029,10 @@ void Resources::Provide(std::string_view path, std::string text) {
   }
 }
 
-void Resources::ProvideScene(std::string_view name, std::string text) { R().providedScenes[std::string(name)] = std::move(text); }
+void Resources::ProvideScene(std::string_view name, std::string text) { TheResources().providedScenes[std::string(name)] = std::move(text); }
 
 void Resources::Clear() {
-  ResState& r = R();
+  ResState& r = TheResources();
   for (auto& [k, e] : r.cache) internal::DestroyNode(ResolveNode(e.root));
   r.cache.clear();
   r.provided.clear();
@@ -1041,7 +1041,7 @@ void Resources::Clear() {
   Engine::CollectDestroyed();
 }
 
-const std::vector<Problem>& Resources::LastProblems() { return R().lastProblems; }
+const std::vector<Problem>& Resources::LastProblems() { return TheResources().lastProblems; }
 
 std::vector<Problem> Resources::Check(const std::string& pathOrName) {
   std::vector<Problem> problems;
@@ -1097,7 +1097,7 @@ std::vector<Problem> Resources::Check(const std::string& pathOrName) {
 }
 
 bool SceneManager::LoadScene(std::string_view name) {
-  ResState& r = R();
+  ResState& r = TheResources();
   if (Engine::InFrame()) {
     r.pending = true;
     r.pendingScene = std::string(name);
@@ -1107,7 +1107,7 @@ bool SceneManager::LoadScene(std::string_view name) {
 }
 
 bool SceneManager::LoadSceneNow(std::string_view name) {
-  ResState& r = R();
+  ResState& r = TheResources();
   std::string text, file;
   if (auto p = r.providedScenes.find(name); p != r.providedScenes.end()) {
     text = p->second;
@@ -1135,11 +1135,11 @@ bool SceneManager::LoadSceneFromString(std::string_view name, std::string_view t
   return LoadSceneText(name, std::string(name), std::string(text));
 }
 
-const std::string& SceneManager::ActiveSceneName() { return R().activeScene; }
-bool SceneManager::HasPendingLoad() { return R().pending; }
+const std::string& SceneManager::ActiveSceneName() { return TheResources().activeScene; }
+bool SceneManager::HasPendingLoad() { return TheResources().pending; }
 
 void SceneManager::RunPendingLoad() {
-  ResState& r = R();
+  ResState& r = TheResources();
   if (!r.pending) return;
   r.pending = false;
   std::string name = r.pendingScene;
