@@ -80,7 +80,14 @@ cp tests/platform/fixtures/*.sqlite "$seeds/prefs_bytes/"
   for tok in '{' '}' '[' ']' ':' ',' 'true' 'false' 'null' '-1' '0' '1e38' '1e309' '2147483647' '18446744073709551615' '"#'; do
     printf '"%s"\n' "$(printf '%s' "$tok" | sed 's/\\/\\\\/g; s/"/\\"/g')"
   done
-  grep -rhoIE '"[A-Za-z_][A-Za-z0-9_/]*"' assets | sort -u | sed 's/"/\\"/g; s/^/"/; s/$/"/'
+  {
+    grep -rhoIE '"[A-Za-z_][A-Za-z0-9_/]*"' assets
+    # Field names the shipped data does not use yet.
+    grep -rhoE 'ORV_FIELD(_MIN|_RANGE)?\([A-Za-z_][A-Za-z0-9_]*' --include=*.cpp --include=*.h \
+      core units paths waves progression firstperson support platform | sed 's/.*(/"/; s/$/"/'
+    grep -rhoE 'ORV_FIELD_AS\("[A-Za-z_]+"' --include=*.cpp --include=*.h \
+      core units paths waves progression firstperson support platform | sed 's/.*(//'
+  } | sort -u | sed 's/"/\\"/g; s/^/"/; s/$/"/'
 } >"$run/json.dict"
 
 dict_for() {
