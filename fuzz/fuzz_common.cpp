@@ -21,6 +21,8 @@ const std::vector<TargetInfo>& Targets() {
   static const std::vector<TargetInfo> targets = {
       {"scene", Scene, "a level file"},
       {"template", Template, "\"LEVEL RESOURCE_PATH\" line, then a template or catalogue file"},
+      {"scene_load", SceneLoad, "a level file", "scene"},
+      {"template_load", TemplateLoad, "as template", "template"},
       {"prefs_bytes", PrefsBytes, "a preferences file"},
       {"prefs_sql", PrefsSql, "SQL that builds a preferences file"},
       {"command", Command, "orvan's arguments, one per line"},

@@ -114,6 +114,53 @@ int Template(const uint8_t* data, size_t size) {
   return 0;
 }
 
+// Loaded only: refused with each problem naming its file, or set up (every object started, the
+// first frame run, which loads what the managers load) without an error in the log.
+int SceneLoad(const uint8_t* data, size_t size) {
+  ResetWorld();
+  const std::string level = "fuzz_level.json";
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  plat::HeadlessBackend backend(1.0f / 60.0f);
+  Capture err;
+  std::vector<std::string> errors;
+  {
+    plat::LogCapture log;
+    if (app::LoadLevel(level, err.file(), &text)) {
+      backend.Frame();
+      for (const plat::Problem& p : plat::Resources::FailedLoads()) ExpectProblemLines(p.ToString(), level);
+    }
+    for (const plat::LogLine& l : log.Lines())
+      if (l.level == plat::LogLevel::Error) errors.push_back(l.text);
+  }
+  const std::string& why = err.Text();
+  if (!why.empty()) return ExpectProblemLines(why, level), 0;
+  if (!errors.empty() && plat::Resources::FailedLoads().empty())
+    Fail(level + ": loaded without a problem after an error: " + errors.front());
+  return 0;
+}
+
+// The files alone, through the template loader (the level is left out: loading a whole level
+// for each input costs a hundred times more): each is checked, with everything it names, and
+// loaded as the game loads it; every problem names its file.
+int TemplateLoad(const uint8_t* data, size_t size) {
+  std::string level;
+  std::vector<std::pair<std::string, std::string>> files;
+  if (!SplitTemplateInput(std::string(reinterpret_cast<const char*>(data), size), level, files)) return -1;
+  ResetWorld();
+  for (auto& [path, text] : files) plat::Resources::Provide(path, text);
+  plat::LogCapture log;
+  for (auto& [path, text] : files) {
+    if (path.empty()) continue;  // provided under no name: nothing can load it
+    std::string lines;
+    for (const plat::Problem& p : plat::Resources::Check(path)) lines += p.ToString() + "\n";
+    plat::SceneObject loaded = plat::Resources::Load(path);
+    for (const plat::Problem& p : plat::Resources::FailedLoads()) lines += p.ToString() + "\n";
+    if (!lines.empty()) ExpectProblemLines(lines, path);
+    if (!loaded && lines.empty()) Fail(path + ": checked without a problem, and not loaded");
+  }
+  return 0;
+}
+
 int Command(const uint8_t* data, size_t size) {
   ResetWorld();
   std::vector<std::string> args = {"orvan"};

@@ -16,6 +16,10 @@ struct TargetInfo {
   const char* name;  // also the folder of its inputs under fuzz/corpus and fuzz/regressions
   Target run;
   const char* input;  // what its bytes are
+  // The folder of its inputs when it shares another target's (a loader-only target reads the
+  // inputs of the target that also plays them).
+  const char* inputs = nullptr;
+  const char* folder() const { return inputs ? inputs : name; }
 };
 
 const std::vector<TargetInfo>& Targets();
@@ -27,6 +31,11 @@ int Scene(const uint8_t* data, size_t size);
 // path (more may follow, each after a line "@@ RESOURCE_PATH"); the level is checked, then
 // played a few hundred frames with the best bot, and both must agree.
 int Template(const uint8_t* data, size_t size);
+// The same inputs, loaded only: a level (or a template under a level) is either refused with
+// each problem naming its file, or loaded with every object started and one frame run. Many
+// thousands a second, where the targets above play hundreds of frames for each input.
+int SceneLoad(const uint8_t* data, size_t size);
+int TemplateLoad(const uint8_t* data, size_t size);
 // The preferences file's bytes; the store reads, writes and reopens it.
 int PrefsBytes(const uint8_t* data, size_t size);
 // SQL that builds the preferences file; the store reads, writes and reopens it.

@@ -8,7 +8,9 @@
 #   --jobs N        cores each target uses (default 1; more runs libFuzzer's fork mode)
 #   --seed S        libFuzzer's random seed (default: a new one each run)
 #   --no-corpus     start from the seeds and kept inputs only, and keep nothing new (./test)
-#   TARGET          scene template prefs_bytes prefs_sql command input_script (default: all)
+#   TARGET          scene template scene_load template_load prefs_bytes prefs_sql command
+#                   input_script (default: all; the _load targets share the inputs of scene and
+#                   template and only load them, thousands a second)
 #
 # Each target starts from the seeds made here from the shipped assets, the
 # committed inputs (fuzz/corpus, fuzz/regressions) and what earlier runs found
@@ -35,12 +37,12 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --no-corpus) keep=0; shift ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-all=(scene template prefs_bytes prefs_sql command input_script)
+all=(scene template scene_load template_load prefs_bytes prefs_sql command input_script)
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 for t in "${targets[@]}"; do
   [[ " ${all[*]} " == *" $t "* ]] || { echo "fuzz.sh: no target named $t (targets: ${all[*]})" >&2; exit 2; }
@@ -92,7 +94,7 @@ cp tests/platform/fixtures/*.sqlite "$seeds/prefs_bytes/"
 
 dict_for() {
   case "$1" in
-    scene|template|input_script) echo "$run/json.dict" ;;
+    scene*|template*|input_script) echo "$run/json.dict" ;;
     prefs_sql) echo fuzz/sql.dict ;;
     command) echo fuzz/command.dict ;;
     *) echo "" ;;
@@ -100,7 +102,7 @@ dict_for() {
 }
 max_len_for() {
   case "$1" in
-    scene|template|prefs_bytes) echo 65536 ;;
+    scene*|template*|prefs_bytes) echo 65536 ;;
     *) echo 4096 ;;
   esac
 }
@@ -122,8 +124,10 @@ for t in "${targets[@]}"; do
   [ -n "$d" ] && args+=(-dict="$d")
   [ -n "$seed" ] && args+=(-seed="$seed")
   [ "$jobs" -gt 1 ] && args+=(-fork="$jobs")
-  inputs=("$corpus" "$seeds/$t")
-  for extra in fuzz/corpus/$t fuzz/regressions/$t; do [ -d "$extra" ] && inputs+=("$extra"); done
+  f=${t%_load}  # the folder of its inputs
+  inputs=("$corpus" "$seeds/$f")
+  [ "$f" != "$t" ] && [ $keep = 1 ] && [ -d "$out/corpus/$f" ] && inputs+=("$out/corpus/$f")  # what the player target found
+  for extra in fuzz/corpus/$f fuzz/regressions/$f; do [ -d "$extra" ] && inputs+=("$extra"); done
   log=$out/fuzz_$t.log
   [ $keep = 0 ] && log=$out/fuzz_$t.short.log  # a short run leaves a long run's log alone
   echo "== $t: ${time}s on $jobs core(s) (log $log)"

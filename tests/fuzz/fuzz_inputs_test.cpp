@@ -33,7 +33,7 @@ std::string Bytes(const fs::path& p) {
 
 void RunAll(const std::string& kind) {
   for (const orvan::fuzz::TargetInfo& t : orvan::fuzz::Targets()) {
-    for (const fs::path& p : Inputs(kind, t.name)) {
+    for (const fs::path& p : Inputs(kind, t.folder())) {
       SCOPED_TRACE(p.string());
       std::string b = Bytes(p);
       t.run(reinterpret_cast<const uint8_t*>(b.data()), b.size());
@@ -42,7 +42,7 @@ void RunAll(const std::string& kind) {
 }
 
 TEST(FuzzInputs, EveryTargetHasSeedsAndRegressionsAreKept) {
-  for (const orvan::fuzz::TargetInfo& t : orvan::fuzz::Targets()) EXPECT_FALSE(Inputs("corpus", t.name).empty()) << t.name;
+  for (const orvan::fuzz::TargetInfo& t : orvan::fuzz::Targets()) EXPECT_FALSE(Inputs("corpus", t.folder()).empty()) << t.name;
   for (const char* t : {"scene", "template", "prefs_bytes", "prefs_sql", "command"})
     EXPECT_FALSE(Inputs("regressions", t).empty()) << t;
 }
