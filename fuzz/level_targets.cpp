@@ -149,14 +149,19 @@ int TemplateLoad(const uint8_t* data, size_t size) {
   ResetWorld();
   for (auto& [path, text] : files) plat::Resources::Provide(path, text);
   plat::LogCapture log;
+  // Problems as records: a file name of any bytes (": x" too) is still a name.
+  auto expectNamed = [](const std::vector<plat::Problem>& problems) {
+    for (const plat::Problem& p : problems)
+      if (p.file.empty() || p.message.empty()) Fail("a problem that names no file or says nothing: " + p.ToString());
+  };
   for (auto& [path, text] : files) {
     if (path.empty()) continue;  // provided under no name: nothing can load it
-    std::string lines;
-    for (const plat::Problem& p : plat::Resources::Check(path)) lines += p.ToString() + "\n";
+    std::vector<plat::Problem> checked = plat::Resources::Check(path);
+    expectNamed(checked);
     plat::SceneObject loaded = plat::Resources::Load(path);
-    for (const plat::Problem& p : plat::Resources::FailedLoads()) lines += p.ToString() + "\n";
-    if (!lines.empty()) ExpectProblemLines(lines, path);
-    if (!loaded && lines.empty()) Fail(path + ": checked without a problem, and not loaded");
+    expectNamed(plat::Resources::FailedLoads());
+    if (!loaded && checked.empty() && plat::Resources::FailedLoads().empty())
+      Fail(path + ": checked without a problem, and not loaded");
   }
   return 0;
 }
