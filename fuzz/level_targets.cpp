@@ -53,6 +53,12 @@ void ExpectRefusedOrPlayed(const SimRun& run, const std::string& level) {
   if (run.out.find("result=") == std::string::npos) Fail(level + ": played without a result line");
 }
 
+// Problems as records: a file name of any bytes (": x" too) is still a name.
+void ExpectNamed(const std::vector<plat::Problem>& problems) {
+  for (const plat::Problem& p : problems)
+    if (p.file.empty() || p.message.empty()) Fail("a problem that names no file or says nothing: " + p.ToString());
+}
+
 }  // namespace
 
 int Scene(const uint8_t* data, size_t size) {
@@ -127,7 +133,7 @@ int SceneLoad(const uint8_t* data, size_t size) {
     plat::LogCapture log;
     if (app::LoadLevel(level, err.file(), &text)) {
       backend.Frame();
-      for (const plat::Problem& p : plat::Resources::FailedLoads()) ExpectProblemLines(p.ToString(), level);
+      ExpectNamed(plat::Resources::FailedLoads());
     }
     for (const plat::LogLine& l : log.Lines())
       if (l.level == plat::LogLevel::Error) errors.push_back(l.text);
@@ -151,12 +157,12 @@ int TemplateLoad(const uint8_t* data, size_t size) {
   plat::LogCapture log;
   for (auto& [path, text] : files) {
     if (path.empty()) continue;  // provided under no name: nothing can load it
-    std::string lines;
-    for (const plat::Problem& p : plat::Resources::Check(path)) lines += p.ToString() + "\n";
+    std::vector<plat::Problem> checked = plat::Resources::Check(path);
+    ExpectNamed(checked);
     plat::SceneObject loaded = plat::Resources::Load(path);
-    for (const plat::Problem& p : plat::Resources::FailedLoads()) lines += p.ToString() + "\n";
-    if (!lines.empty()) ExpectProblemLines(lines, path);
-    if (!loaded && lines.empty()) Fail(path + ": checked without a problem, and not loaded");
+    ExpectNamed(plat::Resources::FailedLoads());
+    if (!loaded && checked.empty() && plat::Resources::FailedLoads().empty())
+      Fail(path + ": checked without a problem, and not loaded");
   }
   return 0;
 }
