@@ -221,15 +221,7 @@ Routine ShootObject::BeamRoutine() {
     if (Unit* t = target.get()) targetPos = t->GetTargetT().position();
     if (shootPoint) p = shootPoint.position();
     // The beam stops hitThreshold short of the aim point.
-    Vec3 end = p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold);
-    beamStart = p;
-    beamEnd = end;
-    for (const Ref<LineRenderer>& line : lineList) {
-      if (LineRenderer* l = line.get()) {
-        l->SetPosition(0, p);
-        l->SetPosition(1, end);
-      }
-    }
+    DrawLines(p, p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold));
     if (Time::time() - t0 > beamDuration) {
       Hit();
       co_return;
@@ -239,8 +231,21 @@ Routine ShootObject::BeamRoutine() {
 }
 
 Routine ShootObject::EffectRoutine() {
+  // An instant shot's lines (a rail, a bolt) flash from the muzzle to where it strikes.
+  if (!lineList.empty()) DrawLines(shootPoint ? shootPoint.position() : thisT.position(), targetPos);
   co_await Seconds(0.125f);
   Hit();
+}
+
+void ShootObject::DrawLines(Vec3 from, Vec3 to) {
+  beamStart = from;
+  beamEnd = to;
+  for (const Ref<LineRenderer>& line : lineList) {
+    if (LineRenderer* l = line.get()) {
+      l->SetPosition(0, from);
+      l->SetPosition(1, to);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- first-person shots

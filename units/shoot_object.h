@@ -36,9 +36,9 @@ class ShootObject : public Component {
   bool hit = false;
   // Collect every line renderer of the object and its children (inactive ones too) at creation.
   bool autoSearchLineRenderer = true;
-  // The beam's lines: a unit's beam draws them in world space from the shoot point to the
-  // target, a first-person beam in the line's own space along its forward axis. beamStart and
-  // beamEnd keep the last world points a unit's beam drew.
+  // The beam's lines: a unit's beam (and an instant effect shot that has lines) draws them in
+  // world space from the shoot point to the target, a first-person beam in the line's own space
+  // along its forward axis. beamStart and beamEnd keep the last world points a unit's shot drew.
   std::vector<Ref<LineRenderer>> lineList;
   Vec3 beamStart, beamEnd;
 
@@ -99,6 +99,8 @@ class ShootObject : public Component {
   // What a first-person shot's casts can meet: everything but other shots.
   static LayerSet FPSCastMask();
   void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration);
+  // Points every world-space line of lineList from `from` to `to`.
+  void DrawLines(Vec3 from, Vec3 to);
   void ReturnToPool();
 };
 
