@@ -79,7 +79,9 @@ class LineRenderer : public Component {
 
 // Particles placed on demand or at a constant emission rate. The emitter keeps the particles
 // still alive (`particles`, oldest first, at most `maxParticles`) and the number emitted since
-// the last Clear, which is what the headless backend can count.
+// the last Clear, which is what the headless backend can count. They are drawn at the
+// object's world scale: sizes, the distance flown and the pull grow with it, so one effect
+// template serves a spark and an explosion as wide as an area.
 class ParticleEmitter : public Component {
   ORV_COMPONENT(ParticleEmitter, Component)
   struct Particle {

@@ -364,7 +364,7 @@ void ShootObject::Hit() {
   HitEffect(targetPos);
   attInstance.impactPoint = targetPos;
   Unit* src = attInstance.srcUnit.get();
-  float aoe = src ? src->GetAOERadius() : 0.0f;
+  float aoe = AreaRadius();
   if (aoe > 0) {
     std::vector<Unit*> units;
     Orvan::OverlapUnits(targetPos, aoe, src->GetTargetMask(), units);
@@ -388,12 +388,27 @@ void ShootObject::Hit() {
   ReturnToPool();
 }
 
-void ShootObject::PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration) {
+float ShootObject::AreaRadius() const {
+  if (fpsAttack) {
+    const FPSWeapon* w = fpsAttack->srcWeapon.get();
+    return w ? std::max(0.0f, w->GetAOERange()) : 0.0f;
+  }
+  const Unit* src = attInstance.srcUnit.get();
+  return src ? std::max(0.0f, src->GetAOERadius()) : 0.0f;
+}
+
+void ShootObject::PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration, float size) {
   if (!tmpl) return;
-  ObjectPoolManager::Spawn(tmpl, pos, thisT.rotation(), autoDestroy ? duration : -1);
+  SceneObject fx = ObjectPoolManager::Spawn(tmpl, pos, thisT.rotation(), autoDestroy ? duration : -1);
+  // A copy may come back from an earlier impact of another size.
+  if (fx) fx.SetLocalScale(tmpl.localScale() * size);
 }
 void ShootObject::ShootEffect() { PlaceEffect(shootEffect, thisT.position(), destroyShootEffect, destroyShootDuration); }
-void ShootObject::HitEffect(Vec3 pos) { PlaceEffect(hitEffect, pos, destroyHitEffect, destroyHitDuration); }
+void ShootObject::HitEffect(Vec3 pos) {
+  // An area attack's impact is drawn as large as the area (the template is made for a radius of 1).
+  float area = AreaRadius();
+  PlaceEffect(hitEffect, pos, destroyHitEffect, destroyHitDuration, area > 0 ? area : 1.0f);
+}
 void ShootObject::DestroyEffect(Vec3 pos) { PlaceEffect(destroyEffect, pos, destroyDestroyEffect, destroyDestroyDuration); }
 
 void ShootObject::ReturnToPool() {

@@ -45,6 +45,8 @@ class ShootObject : public Component {
   SceneObject shootEffect;
   bool destroyShootEffect = true;
   float destroyShootDuration = 1.5f;
+  // Placed at the impact; for an area attack scaled to the area's radius (a template made for a
+  // radius of 1 fits every area).
   SceneObject hitEffect;
   bool destroyHitEffect = true;
   float destroyHitDuration = 1.5f;
@@ -98,7 +100,10 @@ class ShootObject : public Component {
   Routine FPSEffectRoutine();
   // What a first-person shot's casts can meet: everything but other shots.
   static LayerSet FPSCastMask();
-  void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration);
+  // A copy of tmpl at pos, drawn `size` times the template's scale.
+  void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration, float size = 1);
+  // The radius of the area the carried attack strikes (0: its target alone).
+  float AreaRadius() const;
   // Points every world-space line of lineList from `from` to `to`.
   void DrawLines(Vec3 from, Vec3 to);
   void ReturnToPool();

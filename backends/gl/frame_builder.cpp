@@ -187,11 +187,13 @@ void FrameBuilder::AddParticles() {
     float endSize = e->endSize < 0 ? e->startSize : e->endSize;
     Color s = e->startColor, f = e->endColor;
     if (recolour_) Recolour(palette_, s), Recolour(palette_, f);
+    Vec3 ws = e->node()->WorldScale();
+    float grow = std::max({std::fabs(ws.x), std::fabs(ws.y), std::fabs(ws.z)});
     for (const ParticleEmitter::Particle& p : alive) {
       float age = now - p.bornAt;
       float k = std::clamp(age / life, 0.0f, 1.0f);
-      Vec3 at = p.position + p.velocity * age - Vec3{0, 0.5f * e->gravity * age * age, 0};
-      float size = p.size + (endSize - e->startSize) * k;
+      Vec3 at = p.position + (p.velocity * age - Vec3{0, 0.5f * e->gravity * age * age, 0}) * grow;
+      float size = (p.size + (endSize - e->startSize) * k) * grow;
       sprites_.push_back({at.x, at.y, at.z, size, s.r + (f.r - s.r) * k, s.g + (f.g - s.g) * k, s.b + (f.b - s.b) * k,
                           s.a + (f.a - s.a) * k});
     }

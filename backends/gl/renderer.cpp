@@ -595,7 +595,7 @@ void Renderer::Render(int w, int h) {
       glBindVertexArray(r.spriteVao);
       glBindBuffer(GL_ARRAY_BUFFER, r.spriteVbo);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites.size() * sizeof(Sprite)), sprites.data(), GL_STREAM_DRAW);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(sprites.size()));
       ++calls;
     }

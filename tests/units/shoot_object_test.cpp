@@ -229,6 +229,43 @@ TEST_F(ShootObjectTest, AreaHitGivesOthersTheirOwnRollsAndSkipsATargetOutsideIt)
   EXPECT_FLOAT_EQ(runner->HP, 1000);
 }
 
+// The impact's effect comes from its pool, as large as the area (its template is made for a
+// radius of 1), back at the template's size on a single target's impact, and it draws nothing
+// from the game's random generator.
+TEST_F(ShootObjectTest, HitEffectIsPooledAndSizedByTheArea) {
+  plat::Resources::Provide("Effects/Boom", R"({"name":"Boom","scale":[1.5,1.5,1.5],"components":[
+      {"type":"ParticleEmitter","playOnAwake":false,"emissionRate":0,"burst":6,"startSpeed":2,"spread":2}]})");
+  plat::SceneObject boom = plat::Resources::Load("Effects/Boom");
+  plat::Resources::Provide("Shots/Plain", R"({"name":"Plain","components":[{"type":"ShootObject","shootType":"Effect"}]})");
+  plat::SceneObject plain = plat::Resources::Load("Shots/Plain");
+  plat::SceneObject tmpl = Template(T::Effect, [&](ShootObject& s) { s.hitEffect = boom; });
+  Unit* area = Src(10, 2.5f);
+  Unit* single = Src(10, 0);
+  auto draws = [&](plat::SceneObject shot, float x) {
+    Unit* tgt = Creep({x, 0, 3}, 1000);
+    plat::Random::Seed(7);
+    DrawLog log;
+    Fire(shot, area, tgt);
+    GameSeconds(0.2f);
+    return log.values;
+  };
+  EXPECT_EQ(draws(plain, 20), draws(tmpl, 0));
+  Pool& pool = ObjectPoolManager::instance->poolList[ObjectPoolManager::instance->GetPoolID(boom)];
+  ASSERT_EQ(pool.activeList.size(), 1u);
+  plat::SceneObject fx = pool.activeList.front();
+  EXPECT_NEAR(fx.localScale().x, 1.5f * 2.5f, 1e-5f);
+  EXPECT_NEAR(fx.position().z, 3, 0.01f);
+  EXPECT_EQ(fx.GetComponent<plat::ParticleEmitter>()->AliveCount(), 6);  // this blast's, none left from warming up
+  Fire(tmpl, area, Creep({-20, 0, 3}, 1000));
+  GameSeconds(1.8f);  // both blasts are back in the pool
+  EXPECT_EQ(pool.activeList.size(), 0u);
+  Fire(tmpl, single, Creep({40, 0, 3}, 1000));
+  GameSeconds(0.2f);
+  ASSERT_EQ(pool.activeList.size(), 1u);
+  EXPECT_EQ(pool.activeList.front(), fx);  // the first blast's copy again, at the template's size
+  EXPECT_NEAR(fx.localScale().x, 1.5f, 1e-5f);
+}
+
 TEST_F(ShootObjectTest, ShotWithoutTargetGoesStraightBackToThePool) {
   plat::SceneObject tmpl = Template(T::Projectile);
   Unit* src = Src();
