@@ -86,7 +86,7 @@ class ParticleEmitter : public Component {
   ORV_COMPONENT(ParticleEmitter, Component)
   struct Particle {
     Vec3 position;
-    float rotation = 0;  // radians about the view axis
+    float rotation = 0;  // a heading on the ground, radians (a yaw: 0 along +z); a textured sprite's top points along it
     float size = 1;
     float bornAt = 0;    // game time
     Vec3 velocity;       // world units per second; the particle is at position + velocity * age + gravity * age^2 / 2
@@ -103,7 +103,7 @@ class ParticleEmitter : public Component {
   float startSpeed = 0;        // each particle flies off at this speed...
   float spread = 1;            // ...up (0), in any direction of the upper half (1) or of the whole sphere (2)
   float gravity = 0;           // downward pull, world units per second squared
-  std::string texture;  // each particle's sprite (asset path); empty: a soft round dot
+  std::string texture;  // each particle's sprite (asset path, its top pointing along the particle's heading); empty: a soft round dot
 
   bool isPlaying = false;
   int emitCount = 0;

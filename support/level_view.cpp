@@ -54,7 +54,9 @@ void LevelView::Dress() {
     SceneObject ground = SceneObject::Create("Ground", self);
     ground.SetPosition({0, -1.0f, 0});
     ground.SetLocalScale({400, 1, 400});
-    AddMesh(ground, "quad", PaletteColour("grass"));
+    MeshRenderer* r = AddMesh(ground, "quad", PaletteColour("grass"));
+    r->material.texture = "Textures/Ground.png";
+    r->material.textureScale = {100, 100};  // a repeat every four units
   }
   for (SphereCollider* c : FindObjectsOfType<SphereCollider>()) {
     SceneObject o = c->gameObject();
