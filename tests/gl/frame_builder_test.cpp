@@ -3,22 +3,13 @@
 
 #include "backends/gl/frame_builder.h"
 #include "platform/platform.h"
+#include "tests/common/frame_scene.h"
 
 namespace {
 
 using namespace plat;
 
-class FrameBuilderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Engine::Reset();
-    SceneObject cam = SceneObject::Create("Main Camera");
-    cam.SetTag("MainCamera");
-    cam.AddComponent<Camera>();
-    cam.SetPosition({0, 5, -10});
-  }
-  void TearDown() override { Engine::Reset(); }
-};
+using FrameBuilderTest = orvtest::FrameScene;
 
 // One effect template serves every size: the object's scale grows the sprites, the flight and
 // the pull alike, so a blast twice as large is the same picture twice as wide.
@@ -60,7 +51,7 @@ TEST_F(FrameBuilderTest, ParticlesAreDrawnAtTheirEmittersScale) {
 // the ground turns its sprite on screen, whichever way the camera faces; plain dots are not
 // turned, and each texture is one run (one draw call) however many particles use it.
 TEST_F(FrameBuilderTest, TexturedParticlesPointAlongTheirHeadingOnScreen) {
-  SceneObject cam = Camera::main()->gameObject();
+  SceneObject cam = camera;
   auto emitter = [](const char* texture) {
     SceneObject o = SceneObject::Create("Trail");
     auto* e = o.AddComponent<ParticleEmitter>();
