@@ -164,6 +164,7 @@ void LevelView::UpdateIndicators() {
       auto* l = range_.GetComponent<LineRenderer>();
       std::vector<Vec3> ring;
       Vec3 c = t->gameObject().position() + Vec3{0, 0.1f, 0};
+      if (auto* m = t->GetComponent<UnitModel>()) c.y += m->lift;  // on the deck the tower stands on
       float radius = t->GetRange();
       for (int i = 0; i <= 64; ++i) {
         float a = static_cast<float>(i) / 64 * 2 * kPi;

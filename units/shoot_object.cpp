@@ -364,7 +364,7 @@ void ShootObject::Hit() {
   HitEffect(targetPos);
   attInstance.impactPoint = targetPos;
   Unit* src = attInstance.srcUnit.get();
-  float aoe = AreaRadius();
+  float aoe = src ? src->GetAOERadius() : 0.0f;
   if (aoe > 0) {
     std::vector<Unit*> units;
     Orvan::OverlapUnits(targetPos, aoe, src->GetTargetMask(), units);
