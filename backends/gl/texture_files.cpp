@@ -51,7 +51,8 @@ const TextureImage* TextureFiles::Get(const std::string& path) {
   if (it == files_.end()) {
     std::string why;
     it = files_.emplace(path, Decode(path, why)).first;
-    if (!it->second) Log::Warning("texture " + path + " (" + Resources::AssetRoot() + "/" + path + "): " + why + "; drawn in plain colour");
+    if (!it->second)
+      Log::Warning("texture " + path + " (" + Resources::AssetRoot() + "/" + path + "): " + why + "; drawn without it");
   }
   return it->second ? &*it->second : nullptr;
 }

@@ -1,7 +1,7 @@
 // The game's texture files: PNG images under the asset folder, named by their asset path
 // ("Textures/Deck.png"), decoded once each with no GL call. A file that is missing, unreadable,
 // not an image or too large is reported once, by name, and gives no image: whatever uses it is
-// drawn in its plain colour.
+// drawn in its plain colour (the platforms' deck with drawn grid lines).
 #pragma once
 
 #include <cstdint>
