@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/bot.h"
@@ -220,14 +221,24 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
+namespace {
+// No window can open: one line saying why. A caller that then plays headless (./run) names
+// that run in ORVAN_HEADLESS_FALLBACK, and the line says so.
+int NoWindow(std::FILE* err, const std::string& why, const std::string& otherwise) {
+  const char* instead = std::getenv("ORVAN_HEADLESS_FALLBACK");
+  if (instead && *instead) std::fprintf(err, "orvan: %s, so the game runs headless instead: %s\n", why.c_str(), instead);
+  else std::fprintf(err, "orvan: %s, so %s\n", why.c_str(), otherwise.c_str());
+  return kNoDisplay;
+}
+}  // namespace
+
 #if !ORVAN_HAVE_CLIENT
 
 int RunPlay(const PlayOptions& o, std::FILE*, std::FILE* err) {
-  std::fprintf(err,
-               "orvan play: this build has no windowed client (SDL2, libepoxy, OpenAL Soft and stb were not found when it\n"
-               "was configured; scripts/install-deps.sh installs them). Watch a bot play instead: orvan sim %s --bot auto\n",
-               o.level.c_str());
-  return kNoDisplay;
+  return NoWindow(err,
+                  "this build has no windowed client (SDL2, libepoxy, OpenAL Soft and stb were not found when it was "
+                  "configured; scripts/install-deps.sh installs them)",
+                  "watch a bot play instead: orvan sim " + o.level + " --bot auto");
 }
 
 #else
@@ -235,10 +246,7 @@ int RunPlay(const PlayOptions& o, std::FILE*, std::FILE* err) {
 int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   Log::SetQuiet(!o.log);
   std::string why;
-  if (!sdl::Window::DisplayAvailable(why)) {
-    std::fprintf(err, "orvan: %s, so no window can open.\n", why.c_str());
-    return kNoDisplay;
-  }
+  if (!sdl::Window::DisplayAvailable(why)) return NoWindow(err, why, "no window can open.");
   const Recording* replay = o.replay;
   InputScript script;
   if (replay) {
@@ -293,8 +301,9 @@ int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
   }
   sdl::Window window;
   if (!window.Open(wo, why)) {
+    if (why.rfind("no display", 0) == 0) return NoWindow(err, why, "no window can open.");
     std::fprintf(err, "orvan: %s\n", why.c_str());
-    return why.rfind("no display", 0) == 0 ? kNoDisplay : 1;
+    return 1;
   }
   gl::Renderer renderer;
   gl::RenderSettings rs;

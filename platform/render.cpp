@@ -92,7 +92,11 @@ void ParticleEmitter::Awake() {
 
 void ParticleEmitter::OnEnable() {
   Presentation::ParticleList().Add(this, listed_);
-  if (burst > 0) Emit(burst);
+  // A burst is a fresh effect each time (a pooled copy back in use): nothing of the last one stays.
+  if (burst > 0) {
+    particles.clear();
+    Emit(burst);
+  }
 }
 void ParticleEmitter::OnDisable() { Presentation::ParticleList().Remove(listed_); }
 

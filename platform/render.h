@@ -79,12 +79,14 @@ class LineRenderer : public Component {
 
 // Particles placed on demand or at a constant emission rate. The emitter keeps the particles
 // still alive (`particles`, oldest first, at most `maxParticles`) and the number emitted since
-// the last Clear, which is what the headless backend can count.
+// the last Clear, which is what the headless backend can count. They are drawn at the
+// object's world scale: sizes, the distance flown and the pull grow with it, so one effect
+// template serves a spark and an explosion as wide as an area.
 class ParticleEmitter : public Component {
   ORV_COMPONENT(ParticleEmitter, Component)
   struct Particle {
     Vec3 position;
-    float rotation = 0;  // radians about the view axis
+    float rotation = 0;  // a heading on the ground, radians (a yaw: 0 along +z); a textured sprite's top points along it
     float size = 1;
     float bornAt = 0;    // game time
     Vec3 velocity;       // world units per second; the particle is at position + velocity * age + gravity * age^2 / 2
@@ -101,7 +103,7 @@ class ParticleEmitter : public Component {
   float startSpeed = 0;        // each particle flies off at this speed...
   float spread = 1;            // ...up (0), in any direction of the upper half (1) or of the whole sphere (2)
   float gravity = 0;           // downward pull, world units per second squared
-  std::string texture;  // each particle's sprite (asset path); empty: a soft round dot
+  std::string texture;  // each particle's sprite (asset path, its top pointing along the particle's heading); empty: a soft round dot
 
   bool isPlaying = false;
   int emitCount = 0;

@@ -54,7 +54,9 @@ void LevelView::Dress() {
     SceneObject ground = SceneObject::Create("Ground", self);
     ground.SetPosition({0, -1.0f, 0});
     ground.SetLocalScale({400, 1, 400});
-    AddMesh(ground, "quad", PaletteColour("grass"));
+    MeshRenderer* r = AddMesh(ground, "quad", PaletteColour("grass"));
+    r->material.texture = "Textures/Ground.png";
+    r->material.textureScale = {100, 100};  // a repeat every four units
   }
   for (SphereCollider* c : FindObjectsOfType<SphereCollider>()) {
     SceneObject o = c->gameObject();
@@ -162,6 +164,7 @@ void LevelView::UpdateIndicators() {
       auto* l = range_.GetComponent<LineRenderer>();
       std::vector<Vec3> ring;
       Vec3 c = t->gameObject().position() + Vec3{0, 0.1f, 0};
+      if (auto* m = t->GetComponent<UnitModel>()) c.y += m->lift;  // on the deck the tower stands on
       float radius = t->GetRange();
       for (int i = 0; i <= 64; ++i) {
         float a = static_cast<float>(i) / 64 * 2 * kPi;

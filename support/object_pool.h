@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -60,7 +61,9 @@ class Pool {
 class ObjectPoolManager : public Component {
   ORV_COMPONENT(ObjectPoolManager, Component)
 
-  std::vector<Pool> poolList;
+  // A deque: a copy made while its pool fills may make pools of its own (a shot warming up its
+  // hit effect's), which must not move the pool being filled.
+  std::deque<Pool> poolList;
   static inline Ref<ObjectPoolManager> instance;
 
   void Awake() override;

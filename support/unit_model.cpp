@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "paths/platform_td.h"
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
 
@@ -37,7 +38,7 @@ void UnitModel::OnDisable() {
   bool dead = false;
   if (auto* c = GetComponent<UnitCreep>()) dead = c->IsDestroyed() && c->HP <= 0;
   else if (auto* t = GetComponent<UnitTower>()) dead = t->HP <= 0 || t->construction == UnitTower::_Construction::Deconstructing;
-  if (unit && dead && e.pending.size() < 512) e.pending.push_back({destroyEffect, gameObject().position()});
+  if (unit && dead && e.pending.size() < 512) e.pending.push_back({destroyEffect, gameObject().position() + Vec3{0, lift, 0}});
 }
 
 void UnitModel::DescribeFields(FieldVisitor& v) {
@@ -70,6 +71,13 @@ void UnitModel::LateUpdate() {
     if (tower->construction == UnitTower::_Construction::Constructing) rise = 0.08f + 0.92f * p;
     else if (tower->construction == UnitTower::_Construction::Deconstructing) rise = std::max(0.02f, 1 - p);
     else rise = 1;
+    // A tower stands on its platform's deck: the tile it was placed on lies at the platform's
+    // middle, and the slab is drawn around that, so the deck is half the slab's height higher.
+    lift = 0;
+    if (PlatformTD* p = tower->occupiedPlatform.get()) {
+      SceneObject po = p->gameObject();
+      lift = std::max(0.0f, po.position().y + 0.5f * std::fabs(po.lossyScale().y) - self.position().y);
+    }
     if (Unit* target = tower->GetTarget(); target && !tower->IsInConstruction()) {
       Vec3 to = self.InverseTransformPoint(target->gameObject().position());
       if (to.x * to.x + to.z * to.z > 1e-4f) {

@@ -1,7 +1,7 @@
 // How a tower or a creep is drawn: its mesh template (assets/Resources/Models/...) posed every
-// frame from the unit's state. A tower rises out of the ground while it is built and sinks while
-// it is sold, and its turret turns toward its target; a flying creep hovers above its path and
-// bobs. The pose is drawing only: the unit's own aim and position are untouched.
+// frame from the unit's state. A tower stands on its platform's deck, rises out of it while it
+// is built and sinks while it is sold, and its turret turns toward its target; a flying creep
+// hovers above its path and bobs. The pose is drawing only: the unit's own aim and position are untouched.
 //   {"type": "UnitModel", "mesh": "Models/Cannon"}
 #pragma once
 

@@ -221,15 +221,7 @@ Routine ShootObject::BeamRoutine() {
     if (Unit* t = target.get()) targetPos = t->GetTargetT().position();
     if (shootPoint) p = shootPoint.position();
     // The beam stops hitThreshold short of the aim point.
-    Vec3 end = p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold);
-    beamStart = p;
-    beamEnd = end;
-    for (const Ref<LineRenderer>& line : lineList) {
-      if (LineRenderer* l = line.get()) {
-        l->SetPosition(0, p);
-        l->SetPosition(1, end);
-      }
-    }
+    DrawLines(p, p + (targetPos - p).Normalized() * (Vec3::Distance(p, targetPos) - hitThreshold));
     if (Time::time() - t0 > beamDuration) {
       Hit();
       co_return;
@@ -239,8 +231,21 @@ Routine ShootObject::BeamRoutine() {
 }
 
 Routine ShootObject::EffectRoutine() {
+  // An instant shot's lines (a rail, a bolt) flash from the muzzle to where it strikes.
+  if (!lineList.empty()) DrawLines(shootPoint ? shootPoint.position() : thisT.position(), targetPos);
   co_await Seconds(0.125f);
   Hit();
+}
+
+void ShootObject::DrawLines(Vec3 from, Vec3 to) {
+  beamStart = from;
+  beamEnd = to;
+  for (const Ref<LineRenderer>& line : lineList) {
+    if (LineRenderer* l = line.get()) {
+      l->SetPosition(0, from);
+      l->SetPosition(1, to);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- first-person shots
@@ -383,12 +388,27 @@ void ShootObject::Hit() {
   ReturnToPool();
 }
 
-void ShootObject::PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration) {
+float ShootObject::AreaRadius() const {
+  if (fpsAttack) {
+    const FPSWeapon* w = fpsAttack->srcWeapon.get();
+    return w ? std::max(0.0f, w->GetAOERange()) : 0.0f;
+  }
+  const Unit* src = attInstance.srcUnit.get();
+  return src ? std::max(0.0f, src->GetAOERadius()) : 0.0f;
+}
+
+void ShootObject::PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration, float size) {
   if (!tmpl) return;
-  ObjectPoolManager::Spawn(tmpl, pos, thisT.rotation(), autoDestroy ? duration : -1);
+  SceneObject fx = ObjectPoolManager::Spawn(tmpl, pos, thisT.rotation(), autoDestroy ? duration : -1);
+  // A copy may come back from an earlier impact of another size.
+  if (fx) fx.SetLocalScale(tmpl.localScale() * size);
 }
 void ShootObject::ShootEffect() { PlaceEffect(shootEffect, thisT.position(), destroyShootEffect, destroyShootDuration); }
-void ShootObject::HitEffect(Vec3 pos) { PlaceEffect(hitEffect, pos, destroyHitEffect, destroyHitDuration); }
+void ShootObject::HitEffect(Vec3 pos) {
+  // An area attack's impact is drawn as large as the area (the template is made for a radius of 1).
+  float area = AreaRadius();
+  PlaceEffect(hitEffect, pos, destroyHitEffect, destroyHitDuration, area > 0 ? area : 1.0f);
+}
 void ShootObject::DestroyEffect(Vec3 pos) { PlaceEffect(destroyEffect, pos, destroyDestroyEffect, destroyDestroyDuration); }
 
 void ShootObject::ReturnToPool() {

@@ -36,15 +36,17 @@ class ShootObject : public Component {
   bool hit = false;
   // Collect every line renderer of the object and its children (inactive ones too) at creation.
   bool autoSearchLineRenderer = true;
-  // The beam's lines: a unit's beam draws them in world space from the shoot point to the
-  // target, a first-person beam in the line's own space along its forward axis. beamStart and
-  // beamEnd keep the last world points a unit's beam drew.
+  // The beam's lines: a unit's beam (and an instant effect shot that has lines) draws them in
+  // world space from the shoot point to the target, a first-person beam in the line's own space
+  // along its forward axis. beamStart and beamEnd keep the last world points a unit's shot drew.
   std::vector<Ref<LineRenderer>> lineList;
   Vec3 beamStart, beamEnd;
 
   SceneObject shootEffect;
   bool destroyShootEffect = true;
   float destroyShootDuration = 1.5f;
+  // Placed at the impact; for an area attack scaled to the area's radius (a template made for a
+  // radius of 1 fits every area).
   SceneObject hitEffect;
   bool destroyHitEffect = true;
   float destroyHitDuration = 1.5f;
@@ -98,7 +100,12 @@ class ShootObject : public Component {
   Routine FPSEffectRoutine();
   // What a first-person shot's casts can meet: everything but other shots.
   static LayerSet FPSCastMask();
-  void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration);
+  // A copy of tmpl at pos, drawn `size` times the template's scale.
+  void PlaceEffect(SceneObject tmpl, Vec3 pos, bool autoDestroy, float duration, float size = 1);
+  // The radius of the area the carried attack strikes (0: its target alone).
+  float AreaRadius() const;
+  // Points every world-space line of lineList from `from` to `to`.
+  void DrawLines(Vec3 from, Vec3 to);
   void ReturnToPool();
 };
 

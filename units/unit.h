@@ -228,7 +228,9 @@ class Unit : public Component {
   float GetSOMaxAngle() const;
   const orvan::Buff& GetBuff() const;
   void UnbuffAll();
-  void SpawnEffectObject();
+  // The current level's effect object at the unit, drawn `size` times its template's scale (an
+  // area attack passes the area's radius: the template is made for a radius of 1).
+  void SpawnEffectObject(float size = 1);
   void ABBuffDamage(float value, float duration);
   void ABBuffRange(float value, float duration);
   void ABBuffCooldown(float value, float duration);

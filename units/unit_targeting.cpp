@@ -303,10 +303,13 @@ void Unit::UnbuffAll() {
   buffedUnitKey.clear();
 }
 
-void Unit::SpawnEffectObject() {
+void Unit::SpawnEffectObject(float size) {
   const UnitStat& s = CurrentStat();
   if (!s.effectObject) return;
-  ObjectPoolManager::Spawn(s.effectObject, thisT.position(), thisT.rotation(), s.autoDestroyEffect ? s.effectDuration : -1);
+  if (!(size > 0)) size = 1;
+  SceneObject fx =
+      ObjectPoolManager::Spawn(s.effectObject, thisT.position(), thisT.rotation(), s.autoDestroyEffect ? s.effectDuration : -1);
+  if (fx) fx.SetLocalScale(s.effectObject.localScale() * size);
 }
 
 // ---------------------------------------------------------------- ability buffs

@@ -128,7 +128,7 @@ Routine UnitTower::AOERoutine() {
         att.Process();
         u->ApplyEffect(att);
       }
-      SpawnEffectObject();
+      SpawnEffectObject(GetRange());  // the pulse reaches as far as the tower strikes
       co_await Seconds(GetCooldown());
     } else {
       co_await NextFrame();
@@ -161,7 +161,7 @@ Routine UnitTower::MineRoutine() {
           att.Process();
           u->ApplyEffect(att);
         }
-        SpawnEffectObject();
+        SpawnEffectObject(GetAOERadius());
         Destroyed(0);
         co_return;
       }

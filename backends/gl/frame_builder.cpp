@@ -181,20 +181,42 @@ void FrameBuilder::AddLines() {
 void FrameBuilder::AddParticles() {
   const float now = Time::time();
   std::vector<ParticleEmitter::Particle> alive;
+  for (auto& g : spriteGroups_) g.second.clear();
+  const Vec3 right = view_.rotation * Vec3::Right(), up = view_.rotation * Vec3::Up();
   for (const ParticleEmitter* e : Presentation::particleEmitters()) {
     e->GetAliveParticles(alive);
+    if (alive.empty()) continue;
+    auto group = std::find_if(spriteGroups_.begin(), spriteGroups_.end(), [e](const auto& g) { return g.first == e->texture; });
+    if (group == spriteGroups_.end()) group = spriteGroups_.insert(spriteGroups_.end(), {e->texture, {}});
+    std::vector<Sprite>& out = group->second;
+    const bool turned = !e->texture.empty() && view_.present;
     float life = e->startLifetime > 0 ? e->startLifetime : 1.0f;
     float endSize = e->endSize < 0 ? e->startSize : e->endSize;
     Color s = e->startColor, f = e->endColor;
     if (recolour_) Recolour(palette_, s), Recolour(palette_, f);
+    Vec3 ws = e->node()->WorldScale();
+    float grow = std::max({std::fabs(ws.x), std::fabs(ws.y), std::fabs(ws.z)});
     for (const ParticleEmitter::Particle& p : alive) {
       float age = now - p.bornAt;
       float k = std::clamp(age / life, 0.0f, 1.0f);
-      Vec3 at = p.position + p.velocity * age - Vec3{0, 0.5f * e->gravity * age * age, 0};
-      float size = p.size + (endSize - e->startSize) * k;
-      sprites_.push_back({at.x, at.y, at.z, size, s.r + (f.r - s.r) * k, s.g + (f.g - s.g) * k, s.b + (f.b - s.b) * k,
-                          s.a + (f.a - s.a) * k});
+      Vec3 at = p.position + (p.velocity * age - Vec3{0, 0.5f * e->gravity * age * age, 0}) * grow;
+      float size = (p.size + (endSize - e->startSize) * k) * grow;
+      // A particle's rotation is a heading on the ground; its texture's top points along it as
+      // the camera sees that heading.
+      float angle = 0;
+      if (turned) {
+        Vec3 heading{std::sin(p.rotation), 0, std::cos(p.rotation)};
+        angle = std::atan2(Vec3::Dot(heading, right), Vec3::Dot(heading, up));
+      }
+      out.push_back({at.x, at.y, at.z, size, s.r + (f.r - s.r) * k, s.g + (f.g - s.g) * k, s.b + (f.b - s.b) * k,
+                     s.a + (f.a - s.a) * k, angle, {0, 0, 0}});
     }
+  }
+  spriteRuns_.clear();
+  for (const auto& [texture, group] : spriteGroups_) {
+    if (group.empty()) continue;
+    spriteRuns_.push_back({texture, sprites_.size(), group.size()});
+    sprites_.insert(sprites_.end(), group.begin(), group.end());
   }
 }
 
@@ -241,7 +263,7 @@ int FrameBuilder::DrawCallCount() const {
   int calls = opaque + static_cast<int>(ordered_.size());  // shadow pass draws the opaque batches
   calls += 2 * static_cast<int>(terrain_.size());        // shadow + main
   if (!lines_.empty()) ++calls;
-  if (!sprites_.empty()) ++calls;
+  calls += static_cast<int>(spriteRuns_.size());
   calls += view_.blur > 0 ? 3 : 1;  // the view onto the screen (through two blur passes)
   return calls;
 }

@@ -40,10 +40,20 @@ struct ColourVertex {
   float r, g, b, a;
 };
 
-// One sprite: centre, size and colour; drawn as a camera-facing square.
+// One sprite: centre, size and colour; drawn as a camera-facing square, turned on screen by
+// `angle` (radians, clockwise: where the top of its texture points).
 struct Sprite {
   float x, y, z, size;
   float r, g, b, a;
+  float angle;
+  float pad[3];
+};
+static_assert(sizeof(Sprite) == 12 * sizeof(float));
+
+// Sprites drawn with one texture ("" a soft round dot): sprites()[first, first + count).
+struct SpriteRun {
+  std::string texture;
+  size_t first = 0, count = 0;
 };
 
 struct TerrainPatch {
@@ -76,6 +86,8 @@ class FrameBuilder {
   const std::vector<const Batch*>& batches() const { return ordered_; }
   const std::vector<ColourVertex>& lineTriangles() const { return lines_; }
   const std::vector<Sprite>& sprites() const { return sprites_; }
+  // The sprites by texture, one draw call each: as many as the textures on screen.
+  const std::vector<SpriteRun>& spriteRuns() const { return spriteRuns_; }
   const std::vector<TerrainPatch>& terrain() const { return terrain_; }
   // Draw calls the frame takes: shadow pass + main pass batches, terrain, lines, particles, post.
   int DrawCallCount() const;
@@ -94,6 +106,8 @@ class FrameBuilder {
   std::vector<const Batch*> ordered_;
   std::vector<ColourVertex> lines_;
   std::vector<Sprite> sprites_;
+  std::vector<SpriteRun> spriteRuns_;
+  std::vector<std::pair<std::string, std::vector<Sprite>>> spriteGroups_;
   std::vector<TerrainPatch> terrain_;
   std::vector<Vec3> scratch_;
   Vec3 boundsLo_, boundsHi_;

@@ -9,6 +9,7 @@
 
 #include "backends/gl/primitives.h"
 #include "backends/gl/shader.h"
+#include "backends/gl/texture_files.h"
 #include "platform/log.h"
 
 namespace plat::gl {
@@ -84,6 +85,8 @@ void main() {
     base.rgb = mix(base.rgb, base.rgb * 0.55, line);
   } else if (uTexMode == 2) {
     base *= texture(uTex, vUV);
+  } else if (uTexMode == 3) {
+    base.rgb *= texture(uTex, vUV).rgb * 1.12;  // the ground's detail, about as bright as the colour it marks
   }
   vec3 n = normalize(vNormal);
   vec3 sky = vec3(0.42, 0.47, 0.55), ground = vec3(0.26, 0.24, 0.22);
@@ -114,7 +117,7 @@ void main() {
   vWorld = aPos;
   vNormal = aNormal;
   vColor = aColor;
-  vUV = aPos.xz;
+  vUV = aPos.xz * 0.25;  // the ground's detail repeats every four units
   vCells = aPos.xz;
   vGlow = 0.0;
   vLight = uLightVP * vec4(aPos, 1.0);
@@ -142,6 +145,7 @@ const char* kSpriteVS = R"(
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 iCentre;
 layout(location = 2) in vec4 iColor;
+layout(location = 3) in vec4 iTurn;
 uniform mat4 uViewProj;
 uniform vec3 uRight;
 uniform vec3 uUp;
@@ -150,19 +154,28 @@ out vec2 vCorner;
 void main() {
   vColor = iColor;
   vCorner = aCorner;
-  vec3 p = iCentre.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (iCentre.w * 0.5);
+  float c = cos(iTurn.x), s = sin(iTurn.x);
+  vec2 turned = vec2(aCorner.x * c + aCorner.y * s, -aCorner.x * s + aCorner.y * c);
+  vec3 p = iCentre.xyz + (uRight * turned.x + uUp * turned.y) * (iCentre.w * 0.5);
   gl_Position = uViewProj * vec4(p, 1.0);
 }
 )";
+// uTexMode 0: a soft round dot; 2: the sprite's texture, its top row at the top.
 const char* kSpriteFS = R"(
 in vec4 vColor;
 in vec2 vCorner;
+uniform sampler2D uTex;
+uniform int uTexMode;
 out vec4 fragColor;
 void main() {
-  float d = length(vCorner);
-  float a = vColor.a * (1.0 - smoothstep(0.35, 1.0, d));
-  if (a <= 0.004) discard;
-  fragColor = vec4(vColor.rgb, a);
+  vec4 c = vColor;
+  if (uTexMode == 2) {
+    c *= texture(uTex, vec2(vCorner.x * 0.5 + 0.5, 0.5 - vCorner.y * 0.5));
+  } else {
+    c.a *= 1.0 - smoothstep(0.35, 1.0, length(vCorner));
+  }
+  if (c.a <= 0.004) discard;
+  fragColor = c;
 }
 )";
 
@@ -220,6 +233,8 @@ struct Renderer::Impl {
   GLuint msFbo = 0, msColour = 0, msDepth = 0;
   GLuint imageFbo[2] = {0, 0}, imageTex[2] = {0, 0};
   GLuint white = 0;
+  TextureFiles files;
+  std::map<std::string, GLuint> textures;  // by asset path; 0: none (drawn in plain colour)
   std::vector<GLuint> batchBuffers;
   int width = 0, height = 0;
   bool ready = false;
@@ -309,6 +324,43 @@ struct Renderer::Impl {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, imageTex[i], 0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The GL texture of an asset path, made on first use; 0 when the file gives no image.
+  GLuint Texture(const std::string& path) {
+    auto it = textures.find(path);
+    if (it != textures.end()) return it->second;
+    GLuint id = 0;
+    if (const TextureImage* img = files.Get(path)) {
+      glGenTextures(1, &id);
+      glBindTexture(GL_TEXTURE_2D, id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    textures.emplace(path, id);
+    return id;
+  }
+
+  // Binds what a material's texture names to unit 1 and says how the lit shader uses it: the
+  // platform grid is the deck plate (drawn lines without it), any other name an asset path.
+  int BindSurface(const std::string& texture) {
+    GLuint id = 0;
+    int mode = 0;
+    if (texture == "grid") {
+      id = Texture(kDeckTexture);
+      mode = id ? 2 : 1;
+    } else if (!texture.empty()) {
+      id = Texture(texture);
+      mode = id ? 2 : 0;
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, id ? id : white);
+    return mode;
   }
 
   GpuTerrain& Terrain(const TerrainPatch& p) {
@@ -407,6 +459,9 @@ bool Renderer::Init(const RenderSettings& settings, std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite), reinterpret_cast<void*>(4 * sizeof(float)));
   glVertexAttribDivisor(2, 1);
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite), reinterpret_cast<void*>(8 * sizeof(float)));
+  glVertexAttribDivisor(3, 1);
   glGenVertexArrays(1, &r.emptyVao);
   glBindVertexArray(0);
 
@@ -464,6 +519,9 @@ void Renderer::Shutdown() {
   glDeleteFramebuffers(1, &r.shadowFbo);
   glDeleteTextures(1, &r.shadowTex);
   glDeleteTextures(1, &r.white);
+  for (auto& [path, id] : r.textures)
+    if (id) glDeleteTextures(1, &id);
+  r.textures.clear();
   if (r.msFbo) {
     glDeleteFramebuffers(1, &r.msFbo);
     glDeleteRenderbuffers(1, &r.msColour);
@@ -555,6 +613,11 @@ void Renderer::Render(int w, int h) {
       glBindTexture(GL_TEXTURE_2D, r.white);
     };
     lit(r.terrain);
+    if (GLuint ground = r.Texture(kGroundTexture)) {
+      glUniform1i(r.terrain.texMode, 3);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, ground);
+    }
     for (const TerrainPatch& p : builder_.terrain()) {
       Impl::GpuTerrain& t = r.Terrain(p);
       glBindVertexArray(t.vao);
@@ -568,7 +631,7 @@ void Renderer::Render(int w, int h) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
       }
-      glUniform1i(r.mesh.texMode, batches[i]->texture == "grid" ? 1 : 0);
+      glUniform1i(r.mesh.texMode, r.BindSurface(batches[i]->texture));
       drawBatch(i);
       ++calls;
     }
@@ -595,9 +658,20 @@ void Renderer::Render(int w, int h) {
       glBindVertexArray(r.spriteVao);
       glBindBuffer(GL_ARRAY_BUFFER, r.spriteVbo);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites.size() * sizeof(Sprite)), sprites.data(), GL_STREAM_DRAW);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(sprites.size()));
-      ++calls;
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glUniform1i(r.sprite.tex, 1);
+      for (const SpriteRun& run : builder_.spriteRuns()) {
+        GLuint id = run.texture.empty() ? 0 : r.Texture(run.texture);
+        glUniform1i(r.sprite.texMode, id ? 2 : 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, id ? id : r.white);
+        // The run's instances start at its first sprite.
+        for (int k = 0; k < 3; ++k)
+          glVertexAttribPointer(1 + k, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
+                                reinterpret_cast<void*>(run.first * sizeof(Sprite) + k * 4 * sizeof(float)));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(run.count));
+        ++calls;
+      }
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

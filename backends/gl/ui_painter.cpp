@@ -45,7 +45,9 @@ UiPainter::~UiPainter() = default;
 
 bool UiPainter::Init(bool gles, std::string& error) {
   Impl& r = *impl_;
-  const std::string header = gles ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+  // High precision on phones too: pixel positions across a large screen need it, and the
+  // interface then looks the same on every GL.
+  const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
   r.program = LinkProgram(header + kVS, header + kFS, error);
   if (!r.program) {
     error = "interface shader: " + error;

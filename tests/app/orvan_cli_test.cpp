@@ -105,6 +105,16 @@ TEST(OrvanCommand, WithoutADisplayTheClientSaysSoInOneLineAndPointsToTheSimulato
   Result none = run("");
   EXPECT_EQ(none.rc, 3);
   EXPECT_EQ(Lines(none.err).size(), 1u) << none.err;
+  // ./run names the headless run it falls back to, and that one line says so.
+  setenv("ORVAN_HEADLESS_FALLBACK", "orvan sim Orvan_Demo_Maze --bot auto", 1);
+  Result fallback = run("");
+  unsetenv("ORVAN_HEADLESS_FALLBACK");
+  EXPECT_EQ(fallback.rc, 3);
+  ASSERT_EQ(Lines(fallback.err).size(), 1u) << fallback.err;
+  EXPECT_NE(fallback.err.find("so the game runs headless instead: orvan sim Orvan_Demo_Maze --bot auto"), std::string::npos)
+      << fallback.err;
+  EXPECT_TRUE(fallback.err.find("no display") != std::string::npos || fallback.err.find("no windowed client") != std::string::npos)
+      << fallback.err;
 
   Result play = run("play Orvan_Demo_Maze");
   EXPECT_EQ(play.rc, 3);

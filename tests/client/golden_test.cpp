@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -28,6 +30,25 @@ TEST_P(GoldenImage, MatchesStoredPicture) {
                     " --compare " + expected + " --tolerance 8 > " + actual + ".log 2>&1";
   int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0) << "see " << actual << ".log, " << actual << " and its .diff.png";
+}
+
+// An OpenGL ES 3.0 context (what phones and the web have) draws the same picture as desktop GL:
+// the shaders are written in the subset both share. Mesa rounds a little differently under ES
+// (about one pixel in ten is off by one or two levels, a few edge pixels by more), well within
+// the golden tolerance.
+TEST(GlesContext, DrawsTheDesktopGoldenPicture) {
+  const std::string level = "Orvan_Demo_Maze";
+  std::filesystem::create_directories(ORVAN_GOLDEN_OUT);
+  const std::string actual = std::string(ORVAN_GOLDEN_OUT) + "/" + level + ".gles.png";
+  const std::string expected = std::string(ORVAN_GOLDEN_DIR) + "/" + level + ".png";
+  std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " +
+                    std::string(ORVAN_BINARY) + " play " + level +
+                    " --gles --bot auto --seed 1 --frames 1260 --hidden --stats --screenshot " + actual + " --compare " +
+                    expected + " --tolerance 8 > " + actual + ".log 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << "see " << actual << ".log, " << actual << " and its .diff.png";
+  std::ifstream log(actual + ".log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("OpenGL ES"), std::string::npos) << "not an ES context: " << text;
 }
 
 // A scripted run plays with perks in memory: the player's stored progress is neither read nor

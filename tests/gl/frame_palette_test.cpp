@@ -6,19 +6,16 @@
 
 #include "backends/gl/frame_builder.h"
 #include "platform/platform.h"
+#include "tests/common/frame_scene.h"
 
 namespace {
 
 using namespace plat;
 
-class FramePalette : public ::testing::Test {
+class FramePalette : public orvtest::FrameScene {
  protected:
   void SetUp() override {
-    Engine::Reset();
-    SceneObject cam = SceneObject::Create("Main Camera");
-    cam.SetTag("MainCamera");
-    cam.AddComponent<Camera>();
-    cam.SetPosition({0, 5, -10});
+    FrameScene::SetUp();
     SceneObject box = SceneObject::Create("Box");
     box.AddComponent<MeshRenderer>()->material.color = kRed;
     SceneObject line = SceneObject::Create("Line");
@@ -27,7 +24,6 @@ class FramePalette : public ::testing::Test {
     l->color = kGreen;
     Engine::Frame(1.0f / 60.0f);
   }
-  void TearDown() override { Engine::Reset(); }
 
   static std::array<float, 3> Expected(ColourPalette p, Color c) {
     std::array<float, 3> rgb = {c.r, c.g, c.b};

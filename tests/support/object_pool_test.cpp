@@ -138,4 +138,23 @@ TEST_F(PoolTest, LongRunsKeepTheReuseOrderOfAPlainList) {
   EXPECT_EQ(active, out);
 }
 
+// A copy that makes pools of its own as it wakes (a shot warming up its hit effect's pool).
+class PoolsOnWake : public Component {
+  ORV_COMPONENT(PoolsOnWake, Component)
+  void Awake() override {
+    for (int i = 0; i < 20; ++i) ObjectPoolManager::New(SceneObject::Create("Effect"), 1);
+  }
+};
+
+TEST_F(PoolTest, CopiesThatMakePoolsWhileTheirOwnPoolFillsOrGrows) {
+  tmpl.AddComponent<PoolsOnWake>();
+  ObjectPoolManager::New(tmpl, 3);
+  EXPECT_EQ(PoolOf(tmpl).GetTotalObjectCount(), 3);
+  for (int i = 0; i < 3; ++i) ObjectPoolManager::Spawn(tmpl, {}, Quat::Identity());
+  SceneObject grown = ObjectPoolManager::Spawn(tmpl, {}, Quat::Identity());
+  EXPECT_EQ(PoolOf(tmpl).activeList.size(), 4u);
+  EXPECT_EQ(PoolOf(tmpl).activeList.back(), grown);
+  EXPECT_EQ(ObjectPoolManager::instance->poolList.size(), 1u + 20 * 5);  // the template woke too
+}
+
 }  // namespace

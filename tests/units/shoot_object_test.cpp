@@ -2,6 +2,8 @@
 // distance, area attacks with their own rolls, and the return to the pool.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/object_pool.h"
 #include "tests/units/unit_fixture.h"
 #include "units/shoot_object.h"
@@ -97,6 +99,56 @@ TEST_F(ShootObjectTest, EffectHitsAfterAnEighthOfASecond) {
   EXPECT_FLOAT_EQ(tgt->HP, 990);
 }
 
+TEST_F(ShootObjectTest, InstantShotFlashesItsLinesFromTheMuzzleToTheStrikeUntilItHits) {
+  plat::Resources::Provide("Shots/Rail", R"({"name":"Rail","components":[
+      {"type":"ShootObject","shootType":"Effect"},{"type":"LineRenderer"}],
+      "children":[{"name":"Glow","components":[{"type":"LineRenderer"}]}]})");
+  Unit* src = Src();
+  Unit* tgt = Creep({2, 0, 3}, 1000);
+  plat::Vec3 aim = tgt->GetTargetT().position();
+  ShootObject* so = Fire(plat::Resources::Load("Shots/Rail"), src, tgt, {0, 1, 0});
+  ASSERT_EQ(so->lineList.size(), 2u);
+  for (const plat::Ref<plat::LineRenderer>& line : so->lineList) {
+    ASSERT_EQ(line->positionCount(), 2);
+    EXPECT_EQ(line->positions[0], plat::Vec3(0, 1, 0));
+    EXPECT_EQ(line->positions[1], aim);  // where the damage lands, though the target walks on
+  }
+  auto drawn = [] { return plat::Presentation::lineRenderers().size(); };
+  EXPECT_EQ(drawn(), 2u);
+  GameSeconds(0.2f);
+  EXPECT_FLOAT_EQ(tgt->HP, 990);
+  EXPECT_EQ(drawn(), 0u);  // gone with the shot
+}
+
+// The shipped shots drawn as lines follow the two conventions: a unit's shot draws in world
+// space (the routine sets the points), a first-person beam in its own space along its facing.
+TEST_F(ShootObjectTest, ShippedBeamShotsHaveVisibleLinesInTheirKindsSpace) {
+  plat::Resources::SetAssetRoot(ORVAN_ASSET_DIR);
+  struct Restore {
+    ~Restore() { plat::Resources::SetAssetRoot(std::string(ORVAN_TEST_DATA) + "/no_assets"); }
+  } restore;
+  int checked = 0;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(ORVAN_ASSET_DIR) + "/Resources/Shots")) {
+    const std::string name = "Shots/" + f.path().stem().string();
+    plat::SceneObject t = plat::Resources::Load(name);
+    ASSERT_TRUE(t) << name;
+    ShootObject* so = t.GetComponent<ShootObject>();
+    ASSERT_NE(so, nullptr) << name;
+    std::vector<plat::LineRenderer*> lines;
+    t.GetComponentsInChildren(lines, true);
+    bool beam = so->type == T::Beam || so->type == T::FPSBeam;
+    if (!beam && !(so->type == T::Effect && !lines.empty())) continue;
+    ++checked;
+    EXPECT_FALSE(lines.empty()) << name;
+    for (const plat::LineRenderer* l : lines) {
+      EXPECT_GT(std::min(l->startWidth, l->endWidth), 0.0f) << name;
+      EXPECT_GT(l->color.a, 0.0f) << name;
+      EXPECT_EQ(l->useWorldSpace, so->type != T::FPSBeam) << name;
+    }
+  }
+  EXPECT_GE(checked, 2);  // the railgun's shot and the lance at least
+}
+
 TEST_F(ShootObjectTest, BeamDrawsEveryLineFromTheShootPointToItsMovingTargetAndDamagesOnceAtTheEnd) {
   // Lines on the shot and on an inactive child are found at creation.
   plat::Resources::Provide("Shots/Beam", R"({"name":"Beam","components":[
@@ -175,6 +227,43 @@ TEST_F(ShootObjectTest, AreaHitGivesOthersTheirOwnRollsAndSkipsATargetOutsideIt)
   runner->gameObject().SetPosition({0, 0, -12});
   GameSeconds(0.2f);
   EXPECT_FLOAT_EQ(runner->HP, 1000);
+}
+
+// The impact's effect comes from its pool, as large as the area (its template is made for a
+// radius of 1), back at the template's size on a single target's impact, and it draws nothing
+// from the game's random generator.
+TEST_F(ShootObjectTest, HitEffectIsPooledAndSizedByTheArea) {
+  plat::Resources::Provide("Effects/Boom", R"({"name":"Boom","scale":[1.5,1.5,1.5],"components":[
+      {"type":"ParticleEmitter","playOnAwake":false,"emissionRate":0,"burst":6,"startSpeed":2,"spread":2}]})");
+  plat::SceneObject boom = plat::Resources::Load("Effects/Boom");
+  plat::Resources::Provide("Shots/Plain", R"({"name":"Plain","components":[{"type":"ShootObject","shootType":"Effect"}]})");
+  plat::SceneObject plain = plat::Resources::Load("Shots/Plain");
+  plat::SceneObject tmpl = Template(T::Effect, [&](ShootObject& s) { s.hitEffect = boom; });
+  Unit* area = Src(10, 2.5f);
+  Unit* single = Src(10, 0);
+  auto draws = [&](plat::SceneObject shot, float x) {
+    Unit* tgt = Creep({x, 0, 3}, 1000);
+    plat::Random::Seed(7);
+    DrawLog log;
+    Fire(shot, area, tgt);
+    GameSeconds(0.2f);
+    return log.values;
+  };
+  EXPECT_EQ(draws(plain, 20), draws(tmpl, 0));
+  Pool& pool = ObjectPoolManager::instance->poolList[ObjectPoolManager::instance->GetPoolID(boom)];
+  ASSERT_EQ(pool.activeList.size(), 1u);
+  plat::SceneObject fx = pool.activeList.front();
+  EXPECT_NEAR(fx.localScale().x, 1.5f * 2.5f, 1e-5f);
+  EXPECT_NEAR(fx.position().z, 3, 0.01f);
+  EXPECT_EQ(fx.GetComponent<plat::ParticleEmitter>()->AliveCount(), 6);  // this blast's, none left from warming up
+  Fire(tmpl, area, Creep({-20, 0, 3}, 1000));
+  GameSeconds(1.8f);  // both blasts are back in the pool
+  EXPECT_EQ(pool.activeList.size(), 0u);
+  Fire(tmpl, single, Creep({40, 0, 3}, 1000));
+  GameSeconds(0.2f);
+  ASSERT_EQ(pool.activeList.size(), 1u);
+  EXPECT_EQ(pool.activeList.front(), fx);  // the first blast's copy again, at the template's size
+  EXPECT_NEAR(fx.localScale().x, 1.5f, 1e-5f);
 }
 
 TEST_F(ShootObjectTest, ShotWithoutTargetGoesStraightBackToThePool) {
