@@ -6,6 +6,7 @@
 //   bot=NAME     let a bot play (default: the player alone)
 //   lockstep=1   frames run only when the page asks (orvan_step), each 1/60 s: scripted tests
 //   events=1     write the event trace (read it with orvan_finish_trace and FS.readFile)
+//   log=1        every line of the game's log in the browser's console, not only its warnings
 // The page is told when the first frame is on the canvas (Module.orvanReady).
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -33,6 +34,8 @@
 #include "platform/resources.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
+#include "platform/json_text.h"
+#include "platform/widget.h"
 #include "support/audio_manager.h"
 
 namespace {
@@ -173,13 +176,34 @@ EMSCRIPTEN_KEEPALIVE double orvan_measure_frames(int frames) {
   for (int i = 0; i < frames; ++i) {
     GameFrame(g, kFixedStep);
     Draw(g);
-    glFinish();
+    uint8_t pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);  // waits until the frame is drawn
   }
   return frames > 0 ? (emscripten_get_now() - t0) / frames : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double orvan_last_frame_ms() { return g_game ? g_game->lastFrameMs : 0; }
 EMSCRIPTEN_KEEPALIVE long orvan_frame() { return g_game ? g_game->session.frame() : 0; }
+
+// What the interface shows now, for tests that look for a panel or a button: a JSON list of
+// {"path": "HUD/Spawn/ButSpawn", "rect": [x, y, w, h], "alpha": a, "text": t} for every widget
+// drawn, with rectangles in screen pixels from the bottom-left corner. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* orvan_widgets() {
+  static std::string out;
+  out = "[";
+  for (const Widget* w : Presentation::widgets()) {
+    if (w->alpha <= 0) continue;
+    std::string path(w->gameObject().name());
+    for (const Widget* p = w->ParentWidget(); p; p = p->ParentWidget()) path = std::string(p->gameObject().name()) + "/" + path;
+    const Text* t = w->gameObject().GetComponent<Text>();
+    if (out.size() > 1) out += ",";
+    out += "{\"path\":" + JsonQuote(path) + ",\"rect\":[" + std::to_string(w->rect.x) + "," + std::to_string(w->rect.y) + "," +
+           std::to_string(w->rect.width) + "," + std::to_string(w->rect.height) + "],\"alpha\":" + std::to_string(w->alpha) +
+           ",\"text\":" + JsonQuote(t && t->enabled() ? t->text : std::string()) + "}";
+  }
+  out += "]";
+  return out.c_str();
+}
 
 // Ends the event trace: the file kTracePath is complete after it. 1 when it was written.
 EMSCRIPTEN_KEEPALIVE int orvan_finish_trace() {
@@ -190,7 +214,12 @@ EMSCRIPTEN_KEEPALIVE int orvan_finish_trace() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-  Log::SetSink([](const LogLine& l) {
+  // The game's log goes to the browser's console: warnings and errors always, the rest with
+  // log=1 (as the desktop's --log).
+  const bool logAll = Argument(argc, argv, "log", "0") == "1";
+  Log::SetQuiet(true);
+  Log::SetSink([logAll](const LogLine& l) {
+    if (l.level == LogLevel::Message && !logAll) return;
     std::string text = l.context.empty() ? l.text : l.context + ": " + l.text;
     orvan_log_to_console(static_cast<int>(l.level), text.c_str());
   });

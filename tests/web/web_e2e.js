@@ -1,0 +1,259 @@
+// The browser build end to end, in Debian's Chromium driven by playwright-core:
+//   session: a scripted session on a phone-sized touch screen (the input script's taps sent as
+//            real touches, frame by frame), whose event trace must equal the desktop build's for
+//            the same script and seed, and whose last picture must be close to the desktop's
+//            golden image; nothing may go to the browser console as an error.
+//   panels:  on a 360x640 touch-only screen every panel of the interface opens by touch.
+// node tests/web/web_e2e.js session --site DIR --out DIR --script FILE --frames N --native-trace FILE --golden PNG
+// node tests/web/web_e2e.js panels --site DIR --out DIR
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const { chromium } = require(path.join(__dirname, "..", "..", "node_modules", "playwright-core"));
+
+const kMinPsnr = 30;  // dB, RGB, against the desktop's golden image
+
+function options(argv) {
+  const o = { mode: argv[2] };
+  for (let i = 3; i + 1 < argv.length; i += 2) o[argv[i].replace(/^--/, "")] = argv[i + 1];
+  return o;
+}
+
+// The page's files on a free port of this machine.
+function serve(dir) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+                  ".png": "image/png" };
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Content-Length": body.length });
+    res.end(body);
+  });
+  return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function openGame(browser, url, size, problems) {
+  const context = await browser.newContext({ viewport: size, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  page.on("console", m => { if (m.type() === "error") problems.push("console error: " + m.text()); });
+  page.on("pageerror", e => problems.push("page error: " + e.message));
+  const t0 = Date.now();
+  await page.goto(url);
+  await page.evaluate(() => window.orvan.ready);
+  const menuMs = Date.now() - t0;
+  const cdp = await context.newCDPSession(page);
+  return { page, cdp, menuMs, size };
+}
+
+// Touches as the desktop's script holds them (screen pixels from the bottom-left), sent to the
+// page as the browser's own touch events (page pixels from the top-left).
+class Fingers {
+  constructor(game) { this.game = game; this.down = new Map(); }
+  point(id, pos) { return { x: pos[0], y: this.game.size.height - pos[1], id, radiusX: 1, radiusY: 1, force: 1 }; }
+  async send(type, changedId, pos) {
+    if (type === "touchEnd" || type === "touchCancel") this.down.delete(changedId);
+    else this.down.set(changedId, this.point(changedId, pos));
+    await this.game.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: [...this.down.values()] });
+  }
+}
+
+// The script's events by frame: taps become a finger down on their frame and up on the next.
+function framesOf(script) {
+  const byFrame = new Map();
+  const add = (f, e) => { if (!byFrame.has(f)) byFrame.set(f, []); byFrame.get(f).push(e); };
+  for (const e of script.events || script) {
+    const finger = e.finger || 0;
+    if (e.type === "tap") { add(e.frame, ["touchStart", finger, e.pos]); add(e.frame + 1, ["touchEnd", finger, e.pos]); }
+    else if (e.type === "touchDown") add(e.frame, ["touchStart", finger, e.pos]);
+    else if (e.type === "touchMove") add(e.frame, ["touchMove", finger, e.pos]);
+    else if (e.type === "touchUp") add(e.frame, ["touchEnd", finger, e.pos]);
+    else throw new Error("the browser session sends touches only, not " + e.type);
+  }
+  return [...byFrame.entries()].sort((a, b) => a[0] - b[0]);
+}
+
+// Runs the page's frames up to `frame` (exclusive), then sends that frame's touches.
+async function playScript(game, script, frames) {
+  const fingers = new Fingers(game);
+  let at = 0;
+  for (const [frame, events] of framesOf(script)) {
+    if (frame > at) await game.page.evaluate(n => window.orvan.step(n), frame - at);
+    at = Math.max(at, frame);
+    for (const [type, id, pos] of events) await fingers.send(type, id, pos);
+  }
+  await game.page.evaluate(n => window.orvan.step(n), Math.max(0, frames - at));
+}
+
+// PSNR over the colour channels, and the share of pixels off by more than 8 in a channel,
+// measured in a blank page from the two PNG files.
+async function compareImages(browser, aPng, bPng) {
+  const page = await browser.newPage();
+  const result = await page.evaluate(async ([a, b]) => {
+    const load = async src => { const i = new Image(); i.src = "data:image/png;base64," + src; await i.decode(); return i; };
+    const [ia, ib] = await Promise.all([load(a), load(b)]);
+    if (ia.width !== ib.width || ia.height !== ib.height) return { sameSize: false };
+    const pixels = img => {
+      const c = document.createElement("canvas");
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, img.width, img.height).data;
+    };
+    const pa = pixels(ia), pb = pixels(ib);
+    let se = 0, off = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      let worst = 0;
+      for (let k = 0; k < 3; ++k) { const d = pa[i + k] - pb[i + k]; se += d * d; worst = Math.max(worst, Math.abs(d)); }
+      if (worst > 8) ++off;
+    }
+    const n = pa.length / 4;
+    const mse = se / (n * 3);
+    return { sameSize: true, psnr: mse === 0 ? Infinity : 10 * Math.log10(255 * 255 / mse), off: off / n };
+  }, [fs.readFileSync(aPng).toString("base64"), fs.readFileSync(bPng).toString("base64")]);
+  await page.close();
+  return result;
+}
+
+function firstDifference(a, b) {
+  const la = a.split("\n"), lb = b.split("\n");
+  for (let i = 0; i < Math.max(la.length, lb.length); ++i)
+    if (la[i] !== lb[i]) return `line ${i + 1}:\n  browser: ${la[i] ?? "(none)"}\n  desktop: ${lb[i] ?? "(none)"}`;
+  return "";
+}
+
+async function session(browser, base, o, problems) {
+  const script = JSON.parse(fs.readFileSync(o.script, "utf8"));
+  const frames = Number(o.frames);
+  const game = await openGame(browser, base + "/index.html?lockstep=1&events=1&seed=1", { width: 360, height: 640 }, problems);
+  console.log(`demo menu shown ${game.menuMs} ms after the page was asked for`);
+  await playScript(game, script, frames);
+  const trace = await game.page.evaluate(() => window.orvan.trace());
+  fs.writeFileSync(path.join(o.out, "browser.jsonl"), trace || "");
+  const native = fs.readFileSync(o["native-trace"], "utf8");
+  if (trace === null) problems.push("the page wrote no event trace");
+  else if (trace !== native) problems.push("the event traces differ at " + firstDifference(trace, native));
+  else console.log(`event traces identical: ${native.split("\n").length - 1} events over ${frames} frames`);
+  if (native.split("\n").length < 10) problems.push("the desktop's trace is too short to prove anything");
+
+  const shot = path.join(o.out, "browser.png");
+  await game.page.screenshot({ path: shot });
+  const d = await compareImages(browser, shot, o.golden);
+  if (!d.sameSize) problems.push(`${shot} and ${o.golden} differ in size`);
+  else {
+    console.log(`picture against the desktop's golden image: PSNR ${d.psnr.toFixed(1)} dB (at least ${kMinPsnr}), ` +
+                `${(d.off * 100).toFixed(2)}% of pixels off by more than 8`);
+    if (!(d.psnr >= kMinPsnr)) problems.push(`the picture is too far from the golden image (${d.psnr.toFixed(1)} dB)`);
+  }
+  // The game going on mid-wave, each frame drawn (reported, not judged).
+  const ms = await game.page.evaluate(() => window.orvan.measureFrames(120));
+  console.log(`frame time mid-wave (game and drawing, 120 frames): ${ms.toFixed(2)} ms`);
+  await game.page.context().close();
+}
+
+// ------------------------------------------------------------------ panels
+
+class Screen {
+  constructor(game, problems) { this.game = game; this.fingers = new Fingers(game); this.problems = problems; this.nextId = 1; }
+  async widgets() { return this.game.page.evaluate(() => window.orvan.widgets()); }
+  async step(n) { await this.game.page.evaluate(k => window.orvan.step(k), n); }
+  // The first drawn widget whose path ends with `p`, on the screen.
+  async find(p) {
+    const all = await this.widgets();
+    const { width, height } = this.game.size;
+    return all.find(w => (w.path === p || w.path.endsWith("/" + p)) && w.alpha > 0.01 &&
+                         w.rect[0] < width && w.rect[1] < height && w.rect[0] + w.rect[2] > 0 && w.rect[1] + w.rect[3] > 0);
+  }
+  async tapAt(pos, frames = 20) {
+    const id = this.nextId++;
+    await this.fingers.send("touchStart", id, pos);
+    await this.step(1);
+    await this.fingers.send("touchEnd", id, pos);
+    await this.step(frames);
+  }
+  async tap(p, frames = 20) {
+    const w = await this.find(p);
+    if (!w) { this.problems.push(`nothing to tap at ${p}`); return false; }
+    await this.tapAt([w.rect[0] + w.rect[2] / 2, w.rect[1] + w.rect[3] / 2], frames);
+    return true;
+  }
+  // The panel is drawn and lies entirely on the screen.
+  async expectPanel(name, p) {
+    const w = await this.find(p);
+    const { width, height } = this.game.size;
+    if (!w) { this.problems.push(`${name}: ${p} is not shown`); return; }
+    const [x, y, ww, hh] = w.rect;
+    if (x < -0.5 || y < -0.5 || x + ww > width + 0.5 || y + hh > height + 0.5)
+      this.problems.push(`${name}: ${p} reaches past the ${width}x${height} screen (${w.rect.map(v => v.toFixed(0))})`);
+    else console.log(`${name}: shown (${p})`);
+  }
+}
+
+async function panels(browser, base, o, problems) {
+  const game = await openGame(browser, base + "/index.html?lockstep=1&seed=1", { width: 360, height: 640 }, problems);
+  const s = new Screen(game, problems);
+  await s.step(2);
+  await s.expectPanel("demo menu", "DemoMenu/Frame");
+  // FixedPath, the first level of the menu.
+  await s.tap("Frame/Button", 30);
+  await s.expectPanel("HUD", "HUD/TopLeft");
+  await s.expectPanel("ability bar", "AbilityButtons/Bar");
+  // A free tile of the platform: the build bar.
+  await s.tapAt([150, 350], 30);
+  await s.expectPanel("build bar", "BuildButtons/Bar");
+  await s.tap("Bar/BuildButton", 200);
+  // The tower just built: the tower view.
+  await s.tapAt([150, 350], 30);
+  await s.expectPanel("tower view", "TowerView/TowerPanel");
+  await s.tap("ButPriority", 10);
+  await s.tapAt([60, 560], 30);  // the grass, away from everything: the view closes
+  if (await s.find("TowerView/TowerPanel")) problems.push("tower view: a tap beside it does not close it");
+  await s.tap("ButPerk", 40);
+  await s.expectPanel("perk menu", "PerkMenu");
+  await s.tap("Detail/ButClose", 40);
+  await s.tap("ButMenu", 40);
+  await s.expectPanel("pause menu", "PauseMenu/Box");
+  await s.tap("PauseMenu/Box/Buttons/ButResume", 40);
+  if (await s.find("PauseMenu/Box")) problems.push("pause menu: Resume does not close it");
+  // An ability aimed by touch: its button, then the ground.
+  await s.tap("Bar/AbilityButton", 10);
+  await s.tapAt([150, 420], 30);
+  // Wave after wave at eight times the speed with one tower defending: the game-over screen.
+  await s.tap("ButSpawn", 10);
+  await s.tap("ButFF8", 10);
+  for (let i = 0; i < 80 && !(await s.find("GameOver/Box")); ++i) {
+    if (await s.find("ButSpawn")) await s.tap("ButSpawn", 10);
+    await s.step(300);
+  }
+  await s.expectPanel("game over", "GameOver/Box");
+  await game.page.screenshot({ path: path.join(o.out, "panels_game_over.png") });
+  await game.page.context().close();
+}
+
+(async () => {
+  const o = options(process.argv);
+  fs.mkdirSync(o.out, { recursive: true });
+  const site = path.resolve(o.site);
+  const server = await serve(site);
+  const base = "http://127.0.0.1:" + server.address().port;
+  // Software WebGL2 through SwiftShader: the same pictures with or without a GPU.
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
+                                          args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist"] });
+  const problems = [];
+  try {
+    if (o.mode === "session") await session(browser, base, o, problems);
+    else if (o.mode === "panels") await panels(browser, base, o, problems);
+    else throw new Error("mode: session or panels");
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  for (const p of problems) console.error("FAIL: " + p);
+  process.exit(problems.length ? 1 : 0);
+})().catch(e => { console.error(e); process.exit(2); });
