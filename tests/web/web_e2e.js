@@ -6,6 +6,9 @@
 //   panels:  on a 360x640 touch-only screen every panel of the interface opens by touch.
 // node tests/web/web_e2e.js session --site DIR --out DIR --script FILE --frames N --native-trace FILE --golden PNG
 // node tests/web/web_e2e.js panels --site DIR --out DIR
+// node tests/web/web_e2e.js levels --site DIR --out DIR --levels A,B --frames N --native-dir DIR
+//   each level played by the best bot: the page's trace must equal DIR/<level>.jsonl
+// node tests/web/web_e2e.js bench --site DIR --out DIR [--size 1280x720]   (figures, no judgement)
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -157,6 +160,25 @@ async function session(browser, base, o, problems) {
   await game.page.context().close();
 }
 
+// The best bot plays each level in the page as the desktop build played it (same seed, same
+// frames of 1/60 s): the whole trace, perks, abilities and all, must be the same.
+async function levels(browser, base, o, problems) {
+  const frames = Number(o.frames);
+  for (const level of o.levels.split(",")) {
+    const game = await openGame(browser, `${base}/index.html?lockstep=1&events=1&seed=1&bot=auto&level=${level}`,
+                                { width: 1280, height: 720 }, problems);
+    await game.page.evaluate(n => window.orvan.step(n), frames);
+    const trace = await game.page.evaluate(() => window.orvan.trace());
+    await game.page.context().close();
+    fs.writeFileSync(path.join(o.out, level + ".browser.jsonl"), trace || "");
+    const native = fs.readFileSync(path.join(o["native-dir"], level + ".jsonl"), "utf8");
+    const events = native.split("\n").length - 1;
+    if (trace !== native) problems.push(`${level}: the event traces differ at ` + firstDifference(trace || "", native));
+    else if (events < 100) problems.push(`${level}: only ${events} events; the bot did not play`);
+    else console.log(`${level}: event traces identical (${events} events over ${frames} frames)`);
+  }
+}
+
 // ------------------------------------------------------------------ panels
 
 class Screen {
@@ -236,6 +258,28 @@ async function panels(browser, base, o, problems) {
   await game.page.context().close();
 }
 
+// ------------------------------------------------------------------ bench
+
+// The time from asking for the page to the demo menu on the screen (best of five fresh loads),
+// and the frame time in the middle of the Maze level's second wave with the best bot playing.
+async function bench(browser, base, o, problems) {
+  const [w, h] = (o.size || "1280x720").split("x").map(Number);
+  const loads = [];
+  for (let i = 0; i < 5; ++i) {
+    const game = await openGame(browser, base + "/index.html", { width: w, height: h }, problems);
+    loads.push(game.menuMs);
+    await game.page.context().close();
+  }
+  loads.sort((a, b) => a - b);
+  console.log(`demo menu after ${loads[0]} ms (best of five; median ${loads[2]} ms)`);
+  const game = await openGame(browser, base + "/index.html?lockstep=1&level=Orvan_Demo_Maze&bot=auto&seed=1", { width: w, height: h }, problems);
+  await game.page.evaluate(() => window.orvan.step(1260));
+  const ms = await game.page.evaluate(() => window.orvan.measureFrames(240));
+  console.log(`${w}x${h} Orvan_Demo_Maze mid-wave, game and drawing: ${ms.toFixed(2)} ms a frame (240 frames)`);
+  await game.page.screenshot({ path: path.join(o.out, `bench_${w}x${h}.png`) });
+  await game.page.context().close();
+}
+
 (async () => {
   const o = options(process.argv);
   fs.mkdirSync(o.out, { recursive: true });
@@ -249,6 +293,8 @@ async function panels(browser, base, o, problems) {
   try {
     if (o.mode === "session") await session(browser, base, o, problems);
     else if (o.mode === "panels") await panels(browser, base, o, problems);
+    else if (o.mode === "bench") await bench(browser, base, o, problems);
+    else if (o.mode === "levels") await levels(browser, base, o, problems);
     else throw new Error("mode: session or panels");
   } finally {
     await browser.close();
