@@ -33,18 +33,7 @@ target_include_directories(orvan_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(orvan_platform PUBLIC ORVAN_ASSET_DIR="/assets" ORVAN_INSTALLED_ASSETS="/assets"
                            PRIVATE ORVAN_HAVE_STB=1)
 
-file(GLOB ORVAN_HEADLESS_SRC CONFIGURE_DEPENDS backends/headless/*.cpp)
-add_library(orvan_headless STATIC ${ORVAN_HEADLESS_SRC})
-target_link_libraries(orvan_headless PUBLIC orvan_platform)
-
-set(ORVAN_GAME_DIRS core units paths waves progression firstperson ui support)
-set(ORVAN_GAME_SRC)
-foreach(dir ${ORVAN_GAME_DIRS})
-  file(GLOB dir_src CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(APPEND ORVAN_GAME_SRC ${dir_src})
-endforeach()
-add_library(orvan_game STATIC ${ORVAN_GAME_SRC})
-target_link_libraries(orvan_game PUBLIC orvan_platform)
+include(cmake/game_targets.cmake)
 # Emscripten 3.1's clang 14 crashes splitting these files' coroutines with exceptions on at -O2
 # and above; -O1 compiles them.
 set_source_files_properties(units/unit.cpp units/unit_targeting.cpp PROPERTIES COMPILE_OPTIONS "-O1")
@@ -52,12 +41,6 @@ set_source_files_properties(units/unit.cpp units/unit_targeting.cpp PROPERTIES C
 add_library(orvan_gl STATIC backends/gl/frame_builder.cpp backends/gl/primitives.cpp backends/gl/ui_builder.cpp
             backends/gl/renderer.cpp backends/gl/shader.cpp backends/gl/ui_painter.cpp backends/sdl/openal_sound.cpp)
 target_link_libraries(orvan_gl PUBLIC orvan_platform)
-
-set(ORVAN_VERSION_CPP ${CMAKE_BINARY_DIR}/generated/version.cpp)
-add_custom_target(orvan_version
-  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR} -DOUT=${ORVAN_VERSION_CPP} -DVERSION=${PROJECT_VERSION}
-          -P ${CMAKE_SOURCE_DIR}/cmake/version.cmake
-  BYPRODUCTS ${ORVAN_VERSION_CPP} VERBATIM)
 
 # The player's session, the bots, the trace and the recordings (no command line, lab or checker).
 set(ORVAN_WEB_APP_SRC app/play.cpp app/sim.cpp app/trace.cpp app/recording.cpp app/action_script.cpp app/bots.cpp

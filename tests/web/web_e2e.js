@@ -276,6 +276,8 @@ async function bench(browser, base, o, problems) {
   await game.page.evaluate(() => window.orvan.step(1260));
   const ms = await game.page.evaluate(() => window.orvan.measureFrames(240));
   console.log(`${w}x${h} Orvan_Demo_Maze mid-wave, game and drawing: ${ms.toFixed(2)} ms a frame (240 frames)`);
+  const gameMs = await game.page.evaluate(() => { const t0 = performance.now(); window.orvan.step(600); return (performance.now() - t0) / 600; });
+  console.log(`  the game alone (600 frames, one drawn): ${gameMs.toFixed(3)} ms a frame`);
   await game.page.screenshot({ path: path.join(o.out, `bench_${w}x${h}.png`) });
   await game.page.context().close();
 }
