@@ -3,7 +3,8 @@
 //            real touches, frame by frame), whose event trace must equal the desktop build's for
 //            the same script and seed, and whose last picture must be close to the desktop's
 //            golden image; nothing may go to the browser console as an error.
-//   panels:  on a 360x640 touch-only screen every panel of the interface opens by touch.
+//   panels:  on a 360x640 touch-only screen every panel of the interface opens by touch; turning
+//            the phone lays the interface out again, and a hidden page pauses the game.
 // node tests/web/web_e2e.js session --site DIR --out DIR --script FILE --frames N --native-trace FILE --golden PNG
 // node tests/web/web_e2e.js panels --site DIR --out DIR
 // node tests/web/web_e2e.js levels --site DIR --out DIR --levels A,B --frames N --native-dir DIR
@@ -282,6 +283,44 @@ async function bench(browser, base, o, problems) {
   await game.page.context().close();
 }
 
+// The phone turned (the page resized) lays the interface out again at the new size, and a
+// hidden page stops the game until it is shown again.
+async function phone(browser, base, o, problems) {
+  const game = await openGame(browser, base + "/index.html?level=Orvan_Demo_FixedPath", { width: 360, height: 640 }, problems);
+  const page = game.page;
+  const canvasRect = async () => (await page.evaluate(() => window.orvan.widgets())).find(w => w.path === "Canvas").rect;
+  await page.setViewportSize({ width: 640, height: 360 });
+  await page.waitForTimeout(300);
+  const turned = await canvasRect();
+  if (turned[2] !== 640 || turned[3] !== 360) problems.push(`turned to landscape, the interface is laid out at ${turned}`);
+  else console.log("landscape: the interface is laid out at 640x360");
+  await page.setViewportSize({ width: 360, height: 640 });
+  await page.waitForTimeout(300);
+  const back = await canvasRect();
+  if (back[2] !== 360 || back[3] !== 640) problems.push(`turned back to portrait, the interface is laid out at ${back}`);
+
+  const frame = () => page.evaluate(() => window.orvan.frame());
+  const setHidden = hidden => page.evaluate(h => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  const before = problems.length;
+  const running = await frame();
+  await page.waitForTimeout(300);
+  if (!(await frame() > running)) problems.push("the game does not run in a shown page");
+  await setHidden(true);
+  await page.waitForTimeout(100);
+  const paused = await frame();
+  await page.waitForTimeout(500);
+  if (await frame() !== paused) problems.push("the game goes on while the page is hidden");
+  await setHidden(false);
+  await page.waitForTimeout(300);
+  if (!(await frame() > paused)) problems.push("the game does not go on when the page is shown again");
+  if (problems.length === before) console.log("hidden page: the game stops, and goes on when it is shown");
+  await page.context().close();
+}
+
 (async () => {
   const o = options(process.argv);
   fs.mkdirSync(o.out, { recursive: true });
@@ -294,7 +333,7 @@ async function bench(browser, base, o, problems) {
   const problems = [];
   try {
     if (o.mode === "session") await session(browser, base, o, problems);
-    else if (o.mode === "panels") await panels(browser, base, o, problems);
+    else if (o.mode === "panels") { await panels(browser, base, o, problems); await phone(browser, base, o, problems); }
     else if (o.mode === "bench") await bench(browser, base, o, problems);
     else if (o.mode === "levels") await levels(browser, base, o, problems);
     else throw new Error("mode: session or panels");
