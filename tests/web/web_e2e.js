@@ -4,7 +4,8 @@
 //            the same script and seed, and whose last picture must be close to the desktop's
 //            golden image; nothing may go to the browser console as an error.
 //   panels:  on a 360x640 touch-only screen every panel of the interface opens by touch; turning
-//            the phone lays the interface out again, and a hidden page pauses the game.
+//            the phone lays the interface out again, a hidden page pauses the game, and a perk
+//            bought is kept in the browser's storage.
 // node tests/web/web_e2e.js session --site DIR --out DIR --script FILE --frames N --native-trace FILE --golden PNG
 // node tests/web/web_e2e.js panels --site DIR --out DIR
 // node tests/web/web_e2e.js levels --site DIR --out DIR --levels A,B --frames N --native-dir DIR
@@ -283,6 +284,45 @@ async function bench(browser, base, o, problems) {
   await game.page.context().close();
 }
 
+// A perk bought by touch is kept in the browser's storage: the page loaded again shows it bought.
+async function storage(browser, base, o, problems) {
+  const url = base + "/index.html?level=Orvan_Demo_FixedPath";
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  page.on("console", m => { if (m.type() === "error") problems.push("console error: " + m.text()); });
+  const open = async () => {
+    await page.goto(url);
+    await page.evaluate(() => window.orvan.ready);
+    const s = new Screen({ page, cdp: await context.newCDPSession(page), size: { width: 360, height: 640 } }, problems);
+    await s.step(2);
+    await s.tap("ButPerk", 40);
+    return s;
+  };
+  const text = async (s, p) => { const w = await s.find(p); return w ? w.text : ""; };
+  let s = await open();
+  const gold = Number(await text(s, "Resources/Rsc1/Text"));
+  let bought = "";
+  for (let i = 1; i <= 12 && !bought; ++i) {
+    const b = i === 1 ? "Grid/PerkButton" : "Grid/PerkButton" + i;
+    if (!(await s.find(b))) break;
+    const cost = await text(s, b + "/TextAlt");
+    if (!/^[0-9]+$/.test(cost) || Number(cost) > gold) continue;
+    await s.tap(b, 10);
+    await s.tap("Detail/ButPurchase", 10);
+    const after = await text(s, b + "/TextAlt");
+    if (after === "Purchased" || after === cost + " x1") bought = b;
+    else await s.step(150);  // refused (not open yet): the message goes, the next one is tried
+  }
+  if (!bought) { problems.push(`storage: no perk could be bought with ${gold} gold`); await context.close(); return; }
+  const stored = await page.evaluate(() => localStorage.getItem("orvan/Orvan_UnlockedPerkCount"));
+  if (stored !== "1") problems.push(`storage: the page's storage holds ${stored} bought perks, not 1`);
+  s = await open();
+  const again = await text(s, bought + "/TextAlt");
+  if (again !== "Purchased" && !/ x1$/.test(again)) problems.push(`storage: loaded again, ${bought} says "${again}"`);
+  else console.log(`storage: ${bought} bought by touch, still bought when the page is loaded again`);
+  await context.close();
+}
+
 // The phone turned (the page resized) lays the interface out again at the new size, and a
 // hidden page stops the game until it is shown again.
 async function phone(browser, base, o, problems) {
@@ -333,7 +373,11 @@ async function phone(browser, base, o, problems) {
   const problems = [];
   try {
     if (o.mode === "session") await session(browser, base, o, problems);
-    else if (o.mode === "panels") { await panels(browser, base, o, problems); await phone(browser, base, o, problems); }
+    else if (o.mode === "panels") {
+      await panels(browser, base, o, problems);
+      await phone(browser, base, o, problems);
+      await storage(browser, base, o, problems);
+    }
     else if (o.mode === "bench") await bench(browser, base, o, problems);
     else if (o.mode === "levels") await levels(browser, base, o, problems);
     else throw new Error("mode: session or panels");
