@@ -44,8 +44,10 @@ function serve(dir) {
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-async function openGame(browser, url, size, problems) {
-  const context = await browser.newContext({ viewport: size, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+// `dpr`: the device's pixels to a page pixel (3 on many phones); the game's screen has that many
+// more pixels than the page.
+async function openGame(browser, url, size, problems, dpr = 1) {
+  const context = await browser.newContext({ viewport: size, isMobile: true, hasTouch: true, deviceScaleFactor: dpr });
   const page = await context.newPage();
   page.on("console", m => { if (m.type() === "error") problems.push("console error: " + m.text()); });
   page.on("pageerror", e => problems.push("page error: " + e.message));
@@ -54,14 +56,17 @@ async function openGame(browser, url, size, problems) {
   await page.evaluate(() => window.orvan.ready);
   const menuMs = Date.now() - t0;
   const cdp = await context.newCDPSession(page);
-  return { page, cdp, menuMs, size };
+  return { page, cdp, menuMs, size, dpr };
 }
 
 // Touches as the desktop's script holds them (screen pixels from the bottom-left), sent to the
 // page as the browser's own touch events (page pixels from the top-left).
 class Fingers {
   constructor(game) { this.game = game; this.down = new Map(); }
-  point(id, pos) { return { x: pos[0], y: this.game.size.height - pos[1], id, radiusX: 1, radiusY: 1, force: 1 }; }
+  point(id, pos) {
+    const d = this.game.dpr;
+    return { x: pos[0] / d, y: this.game.size.height - pos[1] / d, id, radiusX: 1, radiusY: 1, force: 1 };
+  }
   async send(type, changedId, pos) {
     if (type === "touchEnd" || type === "touchCancel") this.down.delete(changedId);
     else this.down.set(changedId, this.point(changedId, pos));
@@ -187,14 +192,20 @@ class Screen {
   constructor(game, problems) { this.game = game; this.fingers = new Fingers(game); this.problems = problems; this.nextId = 1; }
   async widgets() { return this.game.page.evaluate(() => window.orvan.widgets()); }
   async step(n) { await this.game.page.evaluate(k => window.orvan.step(k), n); }
+  // The screen in pixels.
+  get width() { return this.game.size.width * this.game.dpr; }
+  get height() { return this.game.size.height * this.game.dpr; }
   // The first drawn widget whose path ends with `p`, on the screen.
   async find(p) {
     const all = await this.widgets();
-    const { width, height } = this.game.size;
+    const { width, height } = this;
     return all.find(w => (w.path === p || w.path.endsWith("/" + p)) && w.alpha > 0.01 &&
                          w.rect[0] < width && w.rect[1] < height && w.rect[0] + w.rect[2] > 0 && w.rect[1] + w.rect[3] > 0);
   }
-  async tapAt(pos, frames = 20) {
+  // A tap at a place of the phone's screen in page pixels from the bottom-left (the same place on
+  // a screen of any pixel ratio).
+  async tapAt(pos, frames = 20) { await this.touch([pos[0] * this.game.dpr, pos[1] * this.game.dpr], frames); }
+  async touch(pos, frames) {
     const id = this.nextId++;
     await this.fingers.send("touchStart", id, pos);
     await this.step(1);
@@ -204,23 +215,23 @@ class Screen {
   async tap(p, frames = 20) {
     const w = await this.find(p);
     if (!w) { this.problems.push(`nothing to tap at ${p}`); return false; }
-    await this.tapAt([w.rect[0] + w.rect[2] / 2, w.rect[1] + w.rect[3] / 2], frames);
+    await this.touch([w.rect[0] + w.rect[2] / 2, w.rect[1] + w.rect[3] / 2], frames);
     return true;
   }
   // The panel is drawn and lies entirely on the screen.
   async expectPanel(name, p) {
     const w = await this.find(p);
-    const { width, height } = this.game.size;
+    const { width, height } = this;
     if (!w) { this.problems.push(`${name}: ${p} is not shown`); return; }
     const [x, y, ww, hh] = w.rect;
     if (x < -0.5 || y < -0.5 || x + ww > width + 0.5 || y + hh > height + 0.5)
       this.problems.push(`${name}: ${p} reaches past the ${width}x${height} screen (${w.rect.map(v => v.toFixed(0))})`);
-    else console.log(`${name}: shown (${p})`);
+    else console.log(`${name}: shown (${p}, ${width}x${height} pixels)`);
   }
 }
 
-async function panels(browser, base, o, problems) {
-  const game = await openGame(browser, base + "/index.html?lockstep=1&seed=1", { width: 360, height: 640 }, problems);
+async function panels(browser, base, o, problems, dpr) {
+  const game = await openGame(browser, base + "/index.html?lockstep=1&seed=1", { width: 360, height: 640 }, problems, dpr);
   const s = new Screen(game, problems);
   await s.step(2);
   await s.expectPanel("demo menu", "DemoMenu/Frame");
@@ -256,7 +267,7 @@ async function panels(browser, base, o, problems) {
     await s.step(300);
   }
   await s.expectPanel("game over", "GameOver/Box");
-  await game.page.screenshot({ path: path.join(o.out, "panels_game_over.png") });
+  await game.page.screenshot({ path: path.join(o.out, `panels_game_over_x${dpr}.png`) });
   await game.page.context().close();
 }
 
@@ -293,7 +304,7 @@ async function storage(browser, base, o, problems) {
   const open = async () => {
     await page.goto(url);
     await page.evaluate(() => window.orvan.ready);
-    const s = new Screen({ page, cdp: await context.newCDPSession(page), size: { width: 360, height: 640 } }, problems);
+    const s = new Screen({ page, cdp: await context.newCDPSession(page), size: { width: 360, height: 640 }, dpr: 1 }, problems);
     await s.step(2);
     await s.tap("ButPerk", 40);
     return s;
@@ -374,7 +385,8 @@ async function phone(browser, base, o, problems) {
   try {
     if (o.mode === "session") await session(browser, base, o, problems);
     else if (o.mode === "panels") {
-      await panels(browser, base, o, problems);
+      // A phone of 360x640 page pixels, with one and with three device pixels to each.
+      for (const dpr of [1, 3]) await panels(browser, base, o, problems, dpr);
       await phone(browser, base, o, problems);
       await storage(browser, base, o, problems);
     }
