@@ -81,8 +81,12 @@ EM_JS(void, orvan_pause_audio, (int paused), {
 
 struct Game {
   web::Canvas canvas;
-  gl::Renderer renderer;
-  gl::UiPainter painter;
+  // Made again when the browser gives back a lost drawing context (phones take it from pages in
+  // the background): everything they held on the old one is gone.
+  std::unique_ptr<gl::Renderer> renderer;
+  std::unique_ptr<gl::UiPainter> painter;
+  gl::RenderSettings renderSettings;
+  bool contextLost = false;
   sdl::OpenAlSound sound;
   orvan::app::GameTrace trace;
   PlayerSession session;
@@ -112,8 +116,39 @@ void GameFrame(Game& g, float dt) {
   g.sound.Play(g.sounds, ear, earTurn);
 }
 
+// The renderer and the interface painter on the current context; false with the reason.
+bool StartDrawing(Game& g, std::string& why) {
+  g.renderer = std::make_unique<gl::Renderer>();
+  g.painter = std::make_unique<gl::UiPainter>();
+  if (!g.renderer->Init(g.renderSettings, why) || !g.painter->Init(true, why)) return false;
+  gl::UiPainter* painter = g.painter.get();
+  g.renderer->SetOverlay([painter](int w, int h) {
+    painter->Draw(w, h, static_cast<float>(w) / static_cast<float>(std::max(1, Screen::width())));
+  });
+  return true;
+}
+
+EM_BOOL OnContextLost(int, const void*, void* user) {
+  static_cast<Game*>(user)->contextLost = true;
+  Log::Warning("orvan: the browser took the drawing context away; the game waits for it");
+  return EM_TRUE;  // asks for it back
+}
+
+EM_BOOL OnContextRestored(int, const void*, void* user) {
+  Game& g = *static_cast<Game*>(user);
+  std::string why;
+  if (!StartDrawing(g, why)) {
+    Log::Error("orvan: drawing cannot start again: " + why);
+    return EM_TRUE;
+  }
+  g.contextLost = false;
+  Log::Message("orvan: the drawing context is back");
+  return EM_TRUE;
+}
+
 void Draw(Game& g) {
-  g.renderer.Render(g.canvas.pixelWidth(), g.canvas.pixelHeight());
+  if (g.contextLost) return;
+  g.renderer->Render(g.canvas.pixelWidth(), g.canvas.pixelHeight());
   if (!g.shownFirst) {
     g.shownFirst = true;
     orvan_tell_page_ready();
@@ -238,13 +273,11 @@ int main(int argc, char** argv) {
   // desktop's do: the next run of the same script starts the same.
   const Settings settings = g->lockstep ? Settings() : Settings::Load();
   if (g->lockstep) Preferences::UseMemory();
-  gl::RenderSettings rs;
-  rs.gles = true;
-  rs.palette = settings.palette;
-  if (!g->renderer.Init(rs, why) || !g->painter.Init(true, why)) return Fail(why);
-  g->renderer.SetOverlay([g](int w, int h) {
-    g->painter.Draw(w, h, static_cast<float>(w) / static_cast<float>(std::max(1, Screen::width())));
-  });
+  g->renderSettings.gles = true;
+  g->renderSettings.palette = settings.palette;
+  if (!StartDrawing(*g, why)) return Fail(why);
+  emscripten_set_webglcontextlost_callback("#canvas", g, EM_TRUE, OnContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", g, EM_TRUE, OnContextRestored);
   if (!g->sound.Open(why)) Log::Warning("orvan: " + why);
   if (events && !g->trace.Open(kTracePath, why)) Log::Error("orvan: " + why);
   g->session.onDress = [settings] {

@@ -5,7 +5,7 @@
 //            golden image; nothing may go to the browser console as an error.
 //   panels:  on a 360x640 touch-only screen every panel of the interface opens by touch; turning
 //            the phone lays the interface out again, a hidden page pauses the game, and a perk
-//            bought is kept in the browser's storage.
+//            bought is kept in the browser's storage, and a drawing context lost comes back.
 // node tests/web/web_e2e.js session --site DIR --out DIR --script FILE --frames N --native-trace FILE --golden PNG
 // node tests/web/web_e2e.js panels --site DIR --out DIR
 // node tests/web/web_e2e.js levels --site DIR --out DIR --levels A,B --frames N --native-dir DIR
@@ -55,6 +55,8 @@ async function openGame(browser, url, size, problems, dpr = 1) {
   await page.goto(url);
   await page.evaluate(() => window.orvan.ready);
   const menuMs = Date.now() - t0;
+  // The loading screen fades out over the game.
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("loading")).opacity === "0");
   const cdp = await context.newCDPSession(page);
   return { page, cdp, menuMs, size, dpr };
 }
@@ -334,6 +336,29 @@ async function storage(browser, base, o, problems) {
   await context.close();
 }
 
+// The browser takes the drawing context away and gives it back (as phones do with pages in the
+// background): the game draws the same picture again.
+async function contextLoss(browser, base, o, problems) {
+  const game = await openGame(browser, base + "/index.html?lockstep=1&level=Orvan_Demo_FixedPath", { width: 360, height: 640 }, problems);
+  const page = game.page;
+  await page.evaluate(() => window.orvan.step(60));
+  const before = path.join(o.out, "context_before.png"), after = path.join(o.out, "context_after.png");
+  await page.screenshot({ path: before });
+  await page.evaluate(async () => {
+    const lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+    lose.loseContext();
+    await new Promise(r => setTimeout(r, 200));
+    lose.restoreContext();
+    await new Promise(r => setTimeout(r, 200));
+  });
+  await page.evaluate(() => window.orvan.step(0));  // the same frame, drawn again
+  await page.screenshot({ path: after });
+  const d = await compareImages(browser, after, before);
+  if (!(d.sameSize && d.psnr >= kMinPsnr)) problems.push(`context lost and back: the picture is not the one before (${d.psnr} dB)`);
+  else console.log(`context lost and back: the same picture again (PSNR ${d.psnr.toFixed(1)} dB)`);
+  await page.context().close();
+}
+
 // The phone turned (the page resized) lays the interface out again at the new size, and a
 // hidden page stops the game until it is shown again.
 async function phone(browser, base, o, problems) {
@@ -389,6 +414,7 @@ async function phone(browser, base, o, problems) {
       for (const dpr of [1, 3]) await panels(browser, base, o, problems, dpr);
       await phone(browser, base, o, problems);
       await storage(browser, base, o, problems);
+      await contextLoss(browser, base, o, problems);
     }
     else if (o.mode === "bench") await bench(browser, base, o, problems);
     else if (o.mode === "levels") await levels(browser, base, o, problems);
