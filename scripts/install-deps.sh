@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing, and the npm
+# packages of package.json (the browser tests' driver) into node_modules.
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
