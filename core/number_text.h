@@ -11,4 +11,9 @@ namespace orvan {
 // shows as 0.2 although the nearest float lies just below it. A result of zero has no minus sign.
 std::string FormatNumber(float value, int decimals = 0);
 
+// The shortest decimal that reads back as the finite value |value|, in plain notation (what
+// std::to_chars gives in fixed format), made from fmt's shortest digits: for standard libraries
+// without floating-point to_chars (the browser build's).
+std::string ShortestFixed(float value);
+
 }  // namespace orvan

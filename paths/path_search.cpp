@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 #include "platform/log.h"
 
@@ -13,9 +13,16 @@ using plat::Vec3;
 
 namespace {
 
+// The float's bits (memcpy rather than std::bit_cast, which not every standard library has yet).
+inline uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
 // Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`), slot breaks ties.
 inline uint64_t Key(float f, uint32_t slot) {
-  uint32_t b = std::bit_cast<uint32_t>(f + 0.0f);
+  uint32_t b = Bits(f + 0.0f);
   b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
   return (uint64_t{b} << 32) | slot;
 }
@@ -78,8 +85,7 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
 }
 
 void PathSearch::PickEstimateMark(uint64_t serial, Vec3 end) {
-  const uint32_t x = std::bit_cast<uint32_t>(end.x), y = std::bit_cast<uint32_t>(end.y),
-                 z = std::bit_cast<uint32_t>(end.z);
+  const uint32_t x = Bits(end.x), y = Bits(end.y), z = Bits(end.z);
   for (const EstimateKey& k : recent_)
     if (k.mark != 0 && k.serial == serial && k.x == x && k.y == y && k.z == z) {
       mark_ = k.mark;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing, and the npm
+# packages of package.json (the browser tests' driver) into node_modules.
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
@@ -22,7 +23,13 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool
   # libFuzzer: the fuzz targets and their short runs in the tests.
   clang-14 libclang-rt-14-dev
+  # The browser build (Emscripten, with Node.js) and the browser its tests run it in.
+  emscripten chromium
 )
+# npm installs the browser tests' driver (package.json); a Node.js from elsewhere brings its own.
+if ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,13 +38,28 @@ for p in "${packages[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The browser tests' driver (playwright-core, from npm as package-lock.json names it), in the
+# project's node_modules.
+node_packages() {
+  local root
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  if [ ! -f "$root/node_modules/playwright-core/package.json" ]; then
+    echo "Installing the npm packages of package.json"
+    (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  node_packages
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q || true
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+  node_packages
 else
   echo "Missing packages: ${missing[*]}" >&2
   echo "Install them with:" >&2

@@ -1,6 +1,6 @@
 #include "backends/gl/renderer.h"
 
-#include <epoxy/gl.h>
+#include "backends/gl/gl_api.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // header already in them), shared by the world renderer and the interface painter.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "backends/gl/gl_api.h"
 
 #include <string>
 

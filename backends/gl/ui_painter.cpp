@@ -1,6 +1,6 @@
 #include "backends/gl/ui_painter.h"
 
-#include <epoxy/gl.h>
+#include "backends/gl/gl_api.h"
 
 #include "backends/gl/shader.h"
 #include "platform/font.h"

@@ -1,6 +1,9 @@
 // Numbers as the player reads them: fixed decimals, halves away from zero.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/number_text.h"
@@ -24,6 +27,25 @@ TEST(NumberText, FixedDecimalsWithHalvesAwayFromZero) {
       {inf, 0, "inf"},       {-inf, 1, "-inf"},   {std::numeric_limits<float>::quiet_NaN(), 0, "nan"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text) << c.value << " / " << c.decimals;
+}
+
+// The browser build's standard library has no floating-point to_chars; its stand-in must give
+// the same text for every float, or a description would read differently there.
+TEST(NumberText, ShortestFixedMatchesToChars) {
+  auto expected = [](float v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+  };
+  const float edges[] = {0.0f, 1e-45f, 1e-30f, 0.0001f, 0.00001f, 0.1f, 0.15f, 1, 2.675f, 1e7f, 16777215.0f,
+                         16777216.0f, 16777218.0f, 1e20f, std::numeric_limits<float>::max()};
+  for (float v : edges) EXPECT_EQ(orvan::ShortestFixed(v), expected(v)) << v;
+  // Every 9,973rd bit pattern of the positive finite floats.
+  for (uint32_t bits = 0; bits < 0x7f800000u; bits += 9973) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    ASSERT_EQ(orvan::ShortestFixed(v), expected(v)) << "bits " << bits;
+  }
 }
 
 }  // namespace
