@@ -38,9 +38,10 @@ include(cmake/game_targets.cmake)
 # and above; -O1 compiles them.
 set_source_files_properties(units/unit.cpp units/unit_targeting.cpp PROPERTIES COMPILE_OPTIONS "-O1")
 
-add_library(orvan_gl STATIC backends/gl/frame_builder.cpp backends/gl/primitives.cpp backends/gl/ui_builder.cpp
+add_library(orvan_gl STATIC backends/gl/frame_builder.cpp backends/gl/primitives.cpp backends/gl/texture_files.cpp backends/gl/ui_builder.cpp
             backends/gl/renderer.cpp backends/gl/shader.cpp backends/gl/ui_painter.cpp backends/sdl/openal_sound.cpp)
 target_link_libraries(orvan_gl PUBLIC orvan_platform)
+target_compile_definitions(orvan_gl PRIVATE ORVAN_HAVE_STB=1)  # textures decoded by stb_image (backends/web/stb_impl.cpp)
 
 # The player's session, the bots, the trace and the recordings (no command line, lab or checker).
 set(ORVAN_WEB_APP_SRC app/play.cpp app/sim.cpp app/trace.cpp app/recording.cpp app/action_script.cpp app/bots.cpp
