@@ -51,10 +51,6 @@ void UIBuildButton::AddButton(UnitTower* tower, int index, bool allCallbacks) {
   if (tower) {
     if (b.imgIcon) b.imgIcon->sprite = tower->iconSprite;
     if (b.label) b.label->text = tower->unitName;
-    if (b.labelAlt) {
-      RscValues cost = tower->GetCost(0);
-      b.labelAlt->text = cost.empty() ? "" : fmt::format("{}", cost[0]);
-    }
   }
   b.SetHighlight(false);
   auto down = [this](SceneObject o, int id) { OnTowerButton(o, id); };
@@ -101,11 +97,23 @@ void UIBuildButton::Start() {
     shown_ = true;
   }
   HideTooltip();
+  UpdateCosts();
 }
 
 void UIBuildButton::OnNewBuildableTower(UnitTower* tower) {
   if (!ok_ || !buttonTemplate) return;
   AddButton(tower, static_cast<int>(buttonList.size()), true);
+  UpdateCosts();
+}
+
+void UIBuildButton::UpdateCosts() {
+  // What building costs now (perks lower it): the sample tower's price, as the build charges.
+  for (size_t i = 0; i < buttonList.size(); ++i) {
+    if (!buttonList[i].labelAlt) continue;
+    UnitTower* s = BuildManager::GetSampleTower(static_cast<int>(i));
+    RscValues cost = s ? s->GetCost(0) : RscValues{};
+    buttonList[i].labelAlt->text = cost.empty() ? "" : fmt::format("{}", cost[0]);
+  }
 }
 
 void UIBuildButton::OnDragNDrop(bool flag) {
@@ -131,6 +139,7 @@ void UIBuildButton::_Show(const BuildInfo& bInfo) {
     UpdateActiveBuildButtonList();
     if (activeButtonList.empty()) return;
   }
+  UpdateCosts();
   if (delayHide_) StopRoutine(delayHide_);
   delayHide_ = {};
   thisObj.SetLocalPosition({0, 0, 0});

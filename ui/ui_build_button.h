@@ -53,6 +53,7 @@ class UIBuildButton : public Component {
   void HideTooltip();
   void ClearTouchModeButton();
   void UpdateActiveBuildButtonList();
+  void UpdateCosts();
   static std::vector<Vec3> GetPieMenuPos(int num, Vec3 screenPos, float cutoff, float size);
 
   void DescribeFields(FieldVisitor& v) override;

@@ -15,6 +15,10 @@
 #include "ui/level_interface.h"
 #include "ui/ui_overlays.h"
 #include "ui/ui_main_control.h"
+#include "paths/build_manager.h"
+#include "paths/platform_td.h"
+#include "paths/sub_path.h"
+#include "support/level_view.h"
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
 #include "tests/common/world.h"
@@ -42,9 +46,15 @@ class InterfaceTest : public orvtest::WorldTest {
     WorldTest::TearDown();
     Resources::SetAssetRoot(std::string(ORVAN_TEST_DATA) + "/no_assets");
   }
-  void Open(const char* scene) {
+  void Open(const char* scene, bool withView = false) {
     ASSERT_TRUE(SceneManager::LoadSceneNow(scene));
-    SceneDressing::Begin();
+    if (withView)  // as a player's window dresses a level: its look as well as its interface
+      SceneDressing::Begin([] {
+        LevelInterface::Dress();
+        if (GameControl::instance) SceneObject::Create("LevelView").AddComponent<LevelView>()->Dress();
+      });
+    else
+      SceneDressing::Begin();
     Step(2);
   }
   void Step(int n = 1) {
@@ -131,6 +141,7 @@ TEST_F(InterfaceTest, SpawnBuildInspectUpgradeSell) {
   EXPECT_EQ(seen().TextOf("Tooltip/Name"), "Cannon");
   const int cost = std::stoi(seen().TextOf("Tooltip/Cost/Rsc1/Text"));
   EXPECT_GT(cost, 0);
+  EXPECT_EQ(seen().TextOf("Bar/BuildButton/TextAlt"), std::to_string(cost));  // the price on the button is the one charged
   Click("Bar/BuildButton", 30);
   EXPECT_EQ(Gold(), 220 - cost);
   EXPECT_FALSE(Visible("BuildButtons/Bar"));
@@ -182,6 +193,105 @@ TEST_F(InterfaceTest, RefusedBuildShowsItsMessage) {
   EXPECT_TRUE(Visible("BuildButtons/Bar"));
   Wait(2.2f);
   EXPECT_FALSE(Visible("Messages/TextMessage"));
+}
+
+// The creep route lines of the frame (the level view draws them at its route width).
+std::vector<FrameRecord::Line> RouteLines(const FrameRecord& f) {
+  std::vector<FrameRecord::Line> out;
+  for (const auto& l : f.lines)
+    if (l.startWidth > 0.3f) out.push_back(l);
+  return out;
+}
+bool SameColour(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.02f; }
+// A drawn mesh within a cell of `at` whose colour is mostly red.
+bool RedMeshNear(const FrameRecord& f, Vec3 at) {
+  for (const auto& m : f.meshes)
+    if (Vec3::Distance(m.position, at) < 1.2f && m.material.color.r > 0.6f && m.material.color.g < 0.4f &&
+        m.material.color.b < 0.4f)
+      return true;
+  return false;
+}
+
+TEST_F(InterfaceTest, PlacingATowerShowsTheNewRouteAndMarksARefusal) {
+  Open("Orvan_Demo_Maze", true);
+  const LevelView& view = *FindObjectOfType<LevelView>();
+  const auto before = RouteLines(seen());
+  ASSERT_FALSE(before.empty());
+  for (const auto& l : before) EXPECT_TRUE(SameColour(l.color, view.routeColour));
+
+  // A cell on the creeps' way across the west platform: the preview shows the detour.
+  PlatformTD* west = nullptr;
+  for (PlatformTD* p : FindObjectsOfType<PlatformTD>())
+    if (p->IsWalkable() && !p->subPathList.empty() && (!west || p->gameObject().position().x < west->gameObject().position().x)) west = p;
+  ASSERT_TRUE(west);
+  const SubPath* crossing = west->subPathList[0];
+  ASSERT_GT(crossing->path.size(), 4u);
+  const Vec3 onRoute = crossing->path[crossing->path.size() / 2];
+  ClickWorld(onRoute, 10);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  Hover("Bar/BuildButton");
+  Step(2);
+  auto preview = RouteLines(seen());
+  ASSERT_EQ(preview.size(), before.size());
+  bool changed = false;
+  for (size_t i = 0; i < preview.size(); ++i) {
+    EXPECT_TRUE(SameColour(preview[i].color, view.previewRouteColour));
+    changed = changed || preview[i].points != before[i].points;
+  }
+  EXPECT_TRUE(changed) << "the previewed route is the route of today";
+  EXPECT_FALSE(RedMeshNear(seen(), onRoute));
+  // The detour shown is the one the creeps take once the tower stands.
+  const auto shown = preview;
+  Click("Bar/BuildButton", 30);
+  ASSERT_EQ(FindObjectsOfType<UnitTower>().size(), 1u);
+  Wait(0.5f);
+  auto after = RouteLines(seen());
+  ASSERT_EQ(after.size(), shown.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_TRUE(SameColour(after[i].color, view.routeColour));
+    EXPECT_EQ(after[i].points, shown[i].points) << "route " << i;
+  }
+
+  // The crossing's entry cell: a wall there would cut the route, so only the mine is offered,
+  // and with it the routes stay as they are.
+  const Vec3 entry = crossing->startN->pos;
+  ClickWorld(entry, 10);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  EXPECT_FALSE(Visible("Bar/BuildButton"));
+  std::string mine;
+  for (int i = 2; i <= 9 && mine.empty(); ++i)
+    if (seen().TextOf("Bar/BuildButton" + std::to_string(i) + "/Text") == "Mine") mine = "Bar/BuildButton" + std::to_string(i);
+  ASSERT_FALSE(mine.empty());
+  const auto now = RouteLines(seen());
+  Hover(mine);
+  Step(2);
+  EXPECT_FALSE(RedMeshNear(seen(), entry));
+  auto withMine = RouteLines(seen());
+  ASSERT_EQ(withMine.size(), now.size());
+  for (size_t i = 0; i < withMine.size(); ++i) EXPECT_EQ(withMine[i].points, now[i].points);
+  Hover("HUD/TopLeft/Resources");
+
+  // Towers until the gold runs short: then the next free cell shows the tower tinted and the
+  // routes as they are, since nothing would be built.
+  bool poor = false;
+  for (int i = 0; i < 16 && !poor; ++i) {
+    const Vec3 cell{-29.5f + 3.0f * static_cast<float>(i % 5), 0, 6.0f - 3.0f * static_cast<float>(i / 5)};
+    ClickWorld(cell, 10);
+    if (!Visible("BuildButtons/Bar")) continue;
+    Hover("Bar/BuildButton");
+    Step(2);
+    const auto lines = RouteLines(seen());
+    const bool red = BuildManager::CurrentPlacement() && RedMeshNear(seen(), BuildManager::CurrentPlacement()->info.position);
+    if (red && !lines.empty() && SameColour(lines[0].color, view.routeColour)) {
+      poor = true;
+      Click("Bar/BuildButton", 10);
+      EXPECT_EQ(seen().TextOf("Messages/TextMessage"), "Insufficient Resource");
+      break;
+    }
+    if (!red) Click("Bar/BuildButton", 20);
+  }
+  EXPECT_TRUE(poor);
+  EXPECT_EQ(warnings, "");
 }
 
 TEST_F(InterfaceTest, EscapePausesAndResumes) {
