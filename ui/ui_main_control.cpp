@@ -81,7 +81,30 @@ void UIMainControl::Start() {
   }
 }
 
+bool UIMainControl::BackOut() {
+  // First-person mode and a tower being dragged end on the Cancel action themselves.
+  if (UIFPS::IsOn() || (BuildManager::UseDragNDrop() && BuildManager::InDragNDrop())) return false;
+  if (AbilityManager::IsSelectingTarget()) {
+    AbilityManager::ExitSelectingTargetMode();
+  } else if (UIPerkMenu::IsOn()) {
+    if (!perkMenuOnly) ClosePerkMenu();
+  } else if (UITowerView::IsOn()) {
+    ClearSelectedTower();
+  } else if (UIBuildButton::IsOn() && !BuildManager::UseDragNDrop()) {
+    UIBuildButton::Hide();
+    TowerSelection::ClearSelectedTower();
+  } else if (UIPauseMenu::IsOn() && GameControl::IsGamePaused()) {
+    ResumeGame();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void UIMainControl::Update() {
+  // In play the first stick pans the camera; over a paused screen it moves the focus.
+  plat::Widgets::SetStickNavigation(!GameControl::IsGamePlaying() || UIPerkMenu::IsOn());
+  if (Input::GetPadButtonDown(PadButton::B)) BackOut();
   if (Input::GetKeyDown(Key::Escape)) {
     if (!(BuildManager::UseDragNDrop() && BuildManager::InDragNDrop())) {
       bool owned = UITowerView::IsOn() || AbilityManager::IsSelectingTarget() || UIPerkMenu::IsOn() || UIFPS::IsOn();

@@ -49,6 +49,9 @@ class UIMainControl : public Component {
   static void ClearSelectedTower();
 
   void OnCursorDown(Vec3 cursorPos);
+  // A controller's B: closes what is open, innermost first (target selection, perk menu,
+  // tower view, build buttons, pause screen). False when there was nothing to close.
+  bool BackOut();
   void OnGameOver(bool won);
   void OnFPSMode(bool flag);
 

@@ -98,6 +98,18 @@ class InterfaceTest : public orvtest::WorldTest {
     Step(frames);
   }
   void Wait(float seconds) { Step(static_cast<int>(seconds * 60)); }
+  void Pad(PadButton b, int frames = 3) {
+    backend.script().At(static_cast<int>(backend.framesRun())).PadPress(b);
+    Step(frames);
+  }
+  // The path of the button that shows the controller's focus ("" for none).
+  std::string Focused() const {
+    std::string out;
+    for (const auto& e : seen().elements)
+      if (e.isButton && e.buttonState == ButtonState::Focused)
+        out += (out.empty() ? "" : " and ") + (e.path.starts_with("Canvas/") ? e.path.substr(7) : e.path);
+    return out;
+  }
   int Gold() const { return std::stoi(seen().TextOf("HUD/TopLeft/Resources/Rsc1/Text")); }
 
   HeadlessBackend backend;
@@ -291,6 +303,81 @@ TEST_F(InterfaceTest, PlacingATowerShowsTheNewRouteAndMarksARefusal) {
     if (!red) Click("Bar/BuildButton", 20);
   }
   EXPECT_TRUE(poor);
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, AControllerMovesTheFocusPressesAndBacksOut) {
+  Open(DemoMenu::kScene);
+  EXPECT_EQ(Focused(), "");
+  // The first step lands on the first level; the focus shows its tooltip as a pointer would.
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "DemoMenu/Frame/Button");
+  {  // outlined
+    const FrameRecord::Element* top = seen().Find("FocusFrame/Top");
+    const FrameRecord::Element* bottom = seen().Find("FocusFrame/Bottom");
+    const FrameRecord::Element* b = seen().Find("DemoMenu/Frame/Button");
+    ASSERT_TRUE(top && bottom && b);
+    EXPECT_LE(top->rect.x, b->rect.x);
+    EXPECT_GE(top->rect.x + top->rect.width, b->rect.x + b->rect.width);
+    EXPECT_GE(top->rect.y, b->rect.y + b->rect.height - 0.5f);
+    EXPECT_LE(bottom->rect.y + bottom->rect.height, b->rect.y + 0.5f);
+  }
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "DemoMenu/Frame/Button2");
+  EXPECT_EQ(seen().TextOf("DemoMenu/Tooltip").rfind("A level that uses series of build platforms", 0), 0u);
+  Pad(PadButton::DPadUp);
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "DemoMenu/Frame/Button2");
+  Pad(PadButton::A, 5);
+  ASSERT_EQ(SceneManager::ActiveSceneName(), "Orvan_Demo_Maze");
+
+  // In play: the d-pad reaches the HUD's buttons; the stick pans and leaves the focus alone.
+  Pad(PadButton::DPadUp);
+  const std::string first = Focused();
+  EXPECT_NE(first, "");
+  backend.script().At(static_cast<int>(backend.framesRun())).PadStick({0, -1}).Then(30).PadStick({0, 0});
+  Step(32);
+  EXPECT_EQ(Focused(), first);
+  // From the top-left button across the top right to the perk button; A opens the perk menu
+  // and B closes it again.
+  EXPECT_EQ(first, "HUD/TopRight/ButMenu");
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "HUD/TopRight/ButFF2");
+  Pad(PadButton::DPadLeft);
+  EXPECT_EQ(Focused(), "AbilityButtons/Bar/AbilityButton");
+  Pad(PadButton::DPadRight);
+  Pad(PadButton::DPadUp);
+  Pad(PadButton::DPadRight);
+  ASSERT_EQ(Focused(), "HUD/TopRight/ButPerk");
+  Pad(PadButton::A, 30);
+  ASSERT_TRUE(Visible("PerkMenu/Box"));
+  // Only the menu's own buttons take the focus now: the HUD lies beneath it.
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused().find("HUD/"), std::string::npos) << Focused();
+  EXPECT_NE(Focused(), "");
+  Pad(PadButton::B, 40);
+  EXPECT_FALSE(Visible("PerkMenu/Box"));
+  EXPECT_FALSE(GameControl::IsGamePaused());
+
+  // Pause: the stick walks the pause menu, A on Resume resumes; B also leaves the pause screen.
+  Press(Key::Escape, 30);
+  ASSERT_TRUE(Visible("PauseMenu/Box"));
+  backend.script().At(static_cast<int>(backend.framesRun())).PadStick({0, -0.9f}).Then(2).PadStick({0, 0});
+  Step(4);
+  EXPECT_EQ(Focused(), "PauseMenu/Box/Buttons/ButResume");
+  Pad(PadButton::A, 40);
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  Press(Key::Escape, 30);
+  Pad(PadButton::B, 40);
+  EXPECT_FALSE(GameControl::IsGamePaused());
+
+  // The mouse takes over: the focus goes.
+  Pad(PadButton::DPadUp);
+  EXPECT_NE(Focused(), "");
+  Hover("ButSpawn");
+  EXPECT_EQ(Focused(), "");
+  EXPECT_FALSE(seen().Shows("FocusFrame/Top"));
   EXPECT_EQ(warnings, "");
 }
 
