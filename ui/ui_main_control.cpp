@@ -47,7 +47,39 @@ void UIMainControl::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(enableInput);
 }
 
-void UIMainControl::Awake() { instance = this; }
+void UIMainControl::Awake() {
+  instance = this;
+  ReadSettings();
+}
+
+void UIMainControl::ReadSettings() {
+  if (Preferences::HasKey(kTouchModeKey)) touchMode = Preferences::GetInt(kTouchModeKey) != 0;
+  if (Preferences::HasKey(kPieBuildMenuKey)) usePieBuildMenu = Preferences::GetInt(kPieBuildMenuKey) != 0;
+  if (BuildManager* bm = BuildManager::GetInstance(); bm && Preferences::HasKey(kDragAndDropKey))
+    bm->buildMode = Preferences::GetInt(kDragAndDropKey) != 0 ? BuildManager::_BuildMode::DragNDrop
+                                                             : BuildManager::_BuildMode::PointNBuild;
+}
+
+void UIMainControl::SetTouchMode(bool on) {
+  Preferences::SetInt(kTouchModeKey, on ? 1 : 0);
+  ApplySettings();
+}
+void UIMainControl::SetPieBuildMenu(bool on) {
+  Preferences::SetInt(kPieBuildMenuKey, on ? 1 : 0);
+  ApplySettings();
+}
+void UIMainControl::SetDragAndDrop(bool on) {
+  Preferences::SetInt(kDragAndDropKey, on ? 1 : 0);
+  ApplySettings();
+}
+
+void UIMainControl::ApplySettings() {
+  if (!instance) return;
+  instance->ReadSettings();
+  // A selection made the other way would be left half done.
+  ClearSelectedTower();
+  if (UIBuildButton::instance) UIBuildButton::instance->ApplySettings();
+}
 void UIMainControl::OnDestroy() {
   if (instance.get() == this) instance = nullptr;
 }
@@ -93,6 +125,8 @@ bool UIMainControl::BackOut() {
   } else if (UIBuildButton::IsOn() && !BuildManager::UseDragNDrop()) {
     UIBuildButton::Hide();
     TowerSelection::ClearSelectedTower();
+  } else if (UIPauseMenu::InSettings()) {
+    UIPauseMenu::CloseSettings();
   } else if (UIPauseMenu::IsOn() && GameControl::IsGamePaused()) {
     ResumeGame();
   } else {

@@ -93,15 +93,13 @@ void UITowerView::Start() {
   }
   rscPanelObj.SetActive(false);
   towerPanelPosX = towerPanelObj.localPosition().x;
-  const bool touch = UIMainControl::InTouchMode();
-  butSell.SetCallback(touch ? UIObject::Callback() : [this](SceneObject) { OnHoverSellButton(); },
-                      touch ? UIObject::Callback() : [this](SceneObject) { OnExitSellButton(); },
+  // In touch mode the first tap shows what hovering shows elsewhere: hovering does nothing.
+  auto hover = [](auto fn) { return [fn](SceneObject) { if (!UIMainControl::InTouchMode()) fn(); }; };
+  butSell.SetCallback(hover([this] { OnHoverSellButton(); }), hover([this] { OnExitSellButton(); }),
                       [this](SceneObject, int) { OnSellButton(); }, nullptr);
-  butUpgrade1.SetCallback(touch ? UIObject::Callback() : [this](SceneObject) { OnHoverUpgradeButton(0); },
-                          touch ? UIObject::Callback() : [this](SceneObject) { OnExitUpgradeButton(); },
+  butUpgrade1.SetCallback(hover([this] { OnHoverUpgradeButton(0); }), hover([this] { OnExitUpgradeButton(); }),
                           [this](SceneObject, int) { OnUpgradeButton(0); }, nullptr);
-  butUpgrade2.SetCallback(touch ? UIObject::Callback() : [this](SceneObject) { OnHoverUpgradeButton(1); },
-                          touch ? UIObject::Callback() : [this](SceneObject) { OnExitUpgradeButton(); },
+  butUpgrade2.SetCallback(hover([this] { OnHoverUpgradeButton(1); }), hover([this] { OnExitUpgradeButton(); }),
                           [this](SceneObject, int) { OnUpgradeButton(1); }, nullptr);
   for (const UIButton* b : {&butSell, &butUpgrade1, &butUpgrade2}) b->SetHighlight(false);
 }

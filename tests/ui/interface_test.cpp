@@ -4,6 +4,7 @@
 // step checks what the player would see: texts, panels on screen, bar fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "backends/headless/headless.h"
@@ -378,6 +379,129 @@ TEST_F(InterfaceTest, AControllerMovesTheFocusPressesAndBacksOut) {
   Hover("ButSpawn");
   EXPECT_EQ(Focused(), "");
   EXPECT_FALSE(seen().Shows("FocusFrame/Top"));
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, SettingsFromThePauseMenuApplyAtOnceAndAreKept) {
+  Open("Orvan_Demo_Maze", true);
+  Press(Key::Escape, 30);
+  Click("PauseMenu/Box/Buttons/ButOption", 5);
+  ASSERT_TRUE(Visible("PauseMenu/Settings"));
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButTouch/Text"), "Touch Mode: Off");
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButPie/Text"), "Pie Build Menu: Off");
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButDrag/Text"), "Drag and Drop: Off");
+  // The ring of build buttons: around the tapped cell instead of the bar along the bottom.
+  Click("Settings/Buttons/ButPie", 5);
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButPie/Text"), "Pie Build Menu: On");
+  EXPECT_EQ(Preferences::GetInt(UIMainControl::kPieBuildMenuKey, -1), 1);
+  Press(Key::Escape, 40);
+  const Vec3 cell{-25.5f, 0, 3};
+  ClickWorld(cell, 20);
+  ASSERT_TRUE(Visible("Bar/BuildButton"));
+  const Vec3 cellOnScreen = Camera::main()->WorldToScreenPoint(cell);
+  const Vec2 ring = At("Bar/BuildButton");
+  EXPECT_LT(Vec3::Distance({ring.x, ring.y, 0}, {cellOnScreen.x, cellOnScreen.y, 0}), 200.0f);
+  EXPECT_GT(ring.y, 150.0f);  // not in the bar at the bottom
+  Press(Key::Escape, 30);
+  ASSERT_TRUE(Visible("PauseMenu/Box"));
+  Click("PauseMenu/Box/Buttons/ButOption", 5);
+  Click("Settings/Buttons/ButDrag", 5);
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButDrag/Text"), "Drag and Drop: On");
+  EXPECT_FALSE(seen().Find("Settings/Buttons/ButPie")->interactable || seen().Find("Settings/Buttons/ButPie")->buttonState != ButtonState::Disabled);
+  EXPECT_EQ(Preferences::GetInt(UIMainControl::kDragAndDropKey, -1), 1);
+  // Applied at once: the bar of towers stands under the pause screen already.
+  EXPECT_TRUE(Visible("BuildButtons/Bar"));
+  Click("Settings/Buttons/ButBack", 5);
+  EXPECT_TRUE(Visible("PauseMenu/Box"));
+  EXPECT_FALSE(Visible("PauseMenu/Settings"));
+  Click("PauseMenu/Box/Buttons/ButResume", 40);
+  ASSERT_FALSE(GameControl::IsGamePaused());
+
+  // Dragging a cannon: over the entry of the west crossing it would cut the route (tinted, the
+  // routes in red); over a free cell on the route it shows the detour; a click builds there.
+  const LevelView& view = *FindObjectOfType<LevelView>();
+  PlatformTD* west = nullptr;
+  for (PlatformTD* p : FindObjectsOfType<PlatformTD>())
+    if (p->IsWalkable() && !p->subPathList.empty() && (!west || p->gameObject().position().x < west->gameObject().position().x)) west = p;
+  ASSERT_TRUE(west);
+  const SubPath* crossing = west->subPathList[0];
+  const Vec3 entry = crossing->startN->pos, onRoute = crossing->path[crossing->path.size() / 2];
+  const int gold = Gold();
+  Click("Bar/BuildButton", 3);
+  auto moveTo = [&](Vec3 world) {
+    Vec3 sp = Camera::main()->WorldToScreenPoint(world);
+    backend.script().At(static_cast<int>(backend.framesRun())).MouseMove({sp.x, sp.y});
+    Step(3);
+  };
+  moveTo(entry);
+  EXPECT_TRUE(RedMeshNear(seen(), entry));
+  for (const auto& l : RouteLines(seen())) EXPECT_TRUE(SameColour(l.color, view.refusedColour));
+  moveTo(onRoute);
+  EXPECT_FALSE(RedMeshNear(seen(), onRoute));
+  for (const auto& l : RouteLines(seen())) EXPECT_TRUE(SameColour(l.color, view.previewRouteColour));
+  ClickWorld(onRoute, 30);
+  ASSERT_EQ(FindObjectsOfType<UnitTower>().size(), 1u);
+  EXPECT_LT(Gold(), gold);
+  for (const auto& l : RouteLines(seen())) EXPECT_TRUE(SameColour(l.color, view.routeColour));
+
+  // The next level starts with the player's choice.
+  Press(Key::Escape, 30);
+  Click("PauseMenu/Box/Buttons/ButRestart", 5);
+  EXPECT_TRUE(FindObjectsOfType<UnitTower>().empty());
+  EXPECT_TRUE(Visible("BuildButtons/Bar"));
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, TouchModeBuildsOnTheSecondTap) {
+  Preferences::SetInt(UIMainControl::kTouchModeKey, 1);  // as the settings leave it
+  Open("Orvan_Demo_Maze");
+  auto tap = [&](Vec2 p, int frames) {
+    backend.script().At(static_cast<int>(backend.framesRun())).Tap(p);
+    Step(frames);
+  };
+  auto tapWorld = [&](Vec3 w, int frames) {
+    Vec3 sp = Camera::main()->WorldToScreenPoint(w);
+    tap({sp.x, sp.y}, frames);
+  };
+  const int gold = Gold();
+  tapWorld({-25.5f, 0, 3}, 20);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  // The first tap picks the tower: its highlight and tooltip show, nothing is built yet.
+  tap(At("Bar/BuildButton"), 5);
+  EXPECT_TRUE(Visible("Bar/BuildButton/Highlight"));
+  EXPECT_EQ(seen().TextOf("Tooltip/Name"), "Cannon");
+  EXPECT_TRUE(FindObjectsOfType<UnitTower>().empty() ||
+              std::all_of(FindObjectsOfType<UnitTower>().begin(), FindObjectsOfType<UnitTower>().end(),
+                          [](UnitTower* t) { return t->IsSampleTower(); }));
+  EXPECT_EQ(Gold(), gold);
+  // Another tower's first tap moves the pick; a second tap on it builds.
+  tap(At("Bar/BuildButton2"), 5);
+  EXPECT_FALSE(Visible("Bar/BuildButton/Highlight"));
+  EXPECT_TRUE(Visible("Bar/BuildButton2/Highlight"));
+  EXPECT_EQ(seen().TextOf("Tooltip/Name"), seen().TextOf("Bar/BuildButton2/Text"));
+  const int cost = std::stoi(seen().TextOf("Tooltip/Cost/Rsc1/Text"));
+  tap(At("Bar/BuildButton2"), 30);
+  EXPECT_EQ(Gold(), gold - cost);
+  EXPECT_FALSE(Visible("BuildButtons/Bar"));
+
+  // The tower view asks twice too: the first tap on Sell shows the refund, the second sells.
+  Wait(3);
+  UnitTower* built = nullptr;
+  for (UnitTower* t : FindObjectsOfType<UnitTower>())
+    if (!t->IsSampleTower()) built = t;
+  ASSERT_TRUE(built);
+  tapWorld(built->gameObject().position(), 20);
+  ASSERT_TRUE(Visible("TowerView/TowerPanel"));
+  tap(At("Actions/ButSell"), 5);
+  EXPECT_TRUE(Visible("TowerPanel/RscPanel"));
+  EXPECT_TRUE(Visible("TowerView/TowerPanel"));
+  const int refund = std::stoi(seen().TextOf("RscPanel/Rsc1/Text"));
+  const int before = Gold();
+  tap(At("Actions/ButSell"), 5);
+  Wait(3);
+  EXPECT_EQ(Gold(), before + refund);
+  EXPECT_FALSE(Visible("TowerView/TowerPanel"));
   EXPECT_EQ(warnings, "");
 }
 
