@@ -153,9 +153,32 @@ void UIMainControl::Update() {
     OnCursorDown(Input::mousePosition());
 }
 
+namespace {
+// A tower drawn under the pointer, also where its small collider is missed (a finger on a
+// phone, a far camera): the nearest tower whose base or top is within a fingertip on screen.
+UnitTower* TowerNear(Vec3 cursor) {
+  if (UnitTower* t = GameControl::Select(cursor)) return t;
+  Camera* cam = Camera::main();
+  if (!cam) return nullptr;
+  const float reach = 22 * std::max(1.0f, Screen::scale());
+  UnitTower* best = nullptr;
+  float bestD = reach;
+  for (UnitTower* t : FindObjectsOfType<UnitTower>()) {
+    if (t->IsSampleTower() || t->IsDestroyed()) continue;
+    for (float up : {0.0f, 1.0f, 2.0f}) {
+      Vec3 sp = cam->WorldToScreenPoint(t->gameObject().position() + Vec3{0, up, 0});
+      if (sp.z <= 0) continue;
+      float d = Vec3::Distance({sp.x, sp.y, 0}, {cursor.x, cursor.y, 0});
+      if (d < bestD) bestD = d, best = t;
+    }
+  }
+  return best;
+}
+}  // namespace
+
 void UIMainControl::OnCursorDown(Vec3 cursorPos) {
   if (!GameControl::instance) return;
-  UnitTower* tower = GameControl::Select(cursorPos);
+  UnitTower* tower = TowerNear(cursorPos);
   GameControl::SelectTower(tower);
   TowerSelection::SelectTower(tower);
   if (tower) {

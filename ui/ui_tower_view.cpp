@@ -9,6 +9,7 @@
 #include "core/resource_manager.h"
 #include "firstperson/fps_control.h"
 #include "support/tower_selection.h"
+#include "ui/portrait_layout.h"
 #include "ui/ui_main_control.h"
 #include "ui/ui_screens.h"
 #include "units/unit_tower.h"
@@ -60,6 +61,9 @@ void UITowerView::Awake() {
   instance = this;
   canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
+  // Hidden, it lets the pointer through wherever it is placed (the level's interface puts each
+  // panel where its layout says after it wakes).
+  canvasGroup->blocksRaycasts = false;
   thisObj.SetLocalPosition({0, 9999, 0});
   butSell = UIButton(butSellObj);
   butUpgrade1 = UIButton(butUpgradeObj1);
@@ -125,6 +129,7 @@ void UITowerView::_Show(UnitTower* tower) {
   if (delayHide_) StopRoutine(delayHide_);
   delayHide_ = {};
   thisObj.SetLocalPosition({0, 0, 0});
+  canvasGroup->blocksRaycasts = true;
   if (wasClosed) UIMainControl::FadeIn(canvasGroup, 0.25f);
 }
 
@@ -173,8 +178,16 @@ void UITowerView::Update() {
   if (!ok_ || !t) return;
   if (Camera* cam = Camera::main()) {
     Vec3 sp = cam->WorldToScreenPoint(t->gameObject().position());
+    // The panel stands at the side of the screen away from the tower, mirrored from its own
+    // side; on a screen held upright it covers most of the width and stays where it is.
     Vec3 lp = towerPanelObj.localPosition();
-    towerPanelObj.SetLocalPosition({sp.x > Screen::width() / 2.0f ? -towerPanelPosX : towerPanelPosX, lp.y, lp.z});
+    Widget* w = towerPanelObj.GetComponent<Widget>();
+    if (w && !PortraitLayout::IsPortrait()) {
+      const bool onRight = sp.x <= Screen::width() / 2.0f;
+      const float side = onRight ? 1.0f : 0.0f;
+      w->anchorMin.x = w->anchorMax.x = w->pivot.x = side;
+      towerPanelObj.SetLocalPosition({onRight ? -std::fabs(towerPanelPosX) : std::fabs(towerPanelPosX), lp.y, lp.z});
+    }
   }
   if (towerInConstruction && !t->IsInConstruction()) UpdateUpgradeButton();
   if (lbRange) lbRange->text = fmt::format("Range {:.1f}", t->GetRange());
@@ -192,7 +205,10 @@ void UITowerView::_Hide() {
 
 Routine UITowerView::DelayHide() {
   co_await Seconds(0.25f);
-  if (!currentTower) thisObj.SetLocalPosition({0, 9999, 0});
+  if (!currentTower) {
+    thisObj.SetLocalPosition({0, 9999, 0});
+    canvasGroup->blocksRaycasts = false;
+  }
   delayHide_ = {};
 }
 

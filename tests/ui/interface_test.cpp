@@ -471,9 +471,8 @@ TEST_F(InterfaceTest, TouchModeBuildsOnTheSecondTap) {
   tap(At("Bar/BuildButton"), 5);
   EXPECT_TRUE(Visible("Bar/BuildButton/Highlight"));
   EXPECT_EQ(seen().TextOf("Tooltip/Name"), "Cannon");
-  EXPECT_TRUE(FindObjectsOfType<UnitTower>().empty() ||
-              std::all_of(FindObjectsOfType<UnitTower>().begin(), FindObjectsOfType<UnitTower>().end(),
-                          [](UnitTower* t) { return t->IsSampleTower(); }));
+  const auto towers = FindObjectsOfType<UnitTower>();
+  EXPECT_TRUE(std::all_of(towers.begin(), towers.end(), [](UnitTower* t) { return t->IsSampleTower(); }));
   EXPECT_EQ(Gold(), gold);
   // Another tower's first tap moves the pick; a second tap on it builds.
   tap(At("Bar/BuildButton2"), 5);
@@ -503,6 +502,58 @@ TEST_F(InterfaceTest, TouchModeBuildsOnTheSecondTap) {
   EXPECT_EQ(Gold(), before + refund);
   EXPECT_FALSE(Visible("TowerView/TowerPanel"));
   EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, NothingHiddenCatchesThePointer) {
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{360, 640}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Screen::SetSize(w, h);
+    Open("Orvan_Demo_Maze");
+    Step(30);
+    for (int i = 0; i < 24; ++i)
+      for (int k = 0; k < 24; ++k) {
+        Vec2 p{(static_cast<float>(i) + 0.5f) * static_cast<float>(w) / 24, (static_cast<float>(k) + 0.5f) * static_cast<float>(h) / 24};
+        if (const Widget* hit = plat::Widgets::Raycast(p))
+          EXPECT_GT(hit->alpha, 0.01f) << "the hidden " << hit->gameObject().name() << " catches the pointer at " << p.x << "," << p.y;
+      }
+    SceneDressing::End();
+  }
+}
+
+// Every text shown reads at a size a player can read, and the HUD's groups stand apart.
+void ExpectLegibleAndApart(const FrameRecord& f, const std::vector<std::string>& apart) {
+  for (const auto& e : f.elements)
+    if (e.hasText && !e.text.empty() && e.alpha > 0.01f && e.rect.x < f.screen.width && e.rect.y < f.screen.height)
+      EXPECT_GE(e.textPixels, 10.5f) << e.path << " \"" << e.text << "\"";
+  for (size_t i = 0; i < apart.size(); ++i)
+    for (size_t k = i + 1; k < apart.size(); ++k) {
+      const FrameRecord::Element* a = f.Find(apart[i]);
+      const FrameRecord::Element* b = f.Find(apart[k]);
+      ASSERT_TRUE(a && b) << apart[i] << " " << apart[k];
+      const bool overlap = a->rect.x < b->rect.x + b->rect.width && b->rect.x < a->rect.x + a->rect.width &&
+                           a->rect.y < b->rect.y + b->rect.height && b->rect.y < a->rect.y + a->rect.height;
+      EXPECT_FALSE(overlap) << apart[i] << " and " << apart[k] << " overlap";
+    }
+}
+
+TEST_F(InterfaceTest, PhoneAndDesktopLayoutsReadAndStandApart) {
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{360, 640}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Screen::SetSize(w, h);
+    Open("Orvan_Demo_Maze");
+    Step(5);
+    ExpectLegibleAndApart(seen(), {"HUD/TopLeft", "HUD/TopRight", "HUD/Spawn", "AbilityButtons/Bar"});
+    // The build buttons beside the spawn button and under the ability bar.
+    ClickWorld({-25.5f, 0, 3}, 20);
+    ASSERT_TRUE(Visible("BuildButtons/Bar"));
+    ExpectLegibleAndApart(seen(), {"BuildButtons/Bar", "HUD/Spawn", "AbilityButtons/Bar", "HUD/TopRight"});
+    Hover("Bar/BuildButton");
+    ExpectLegibleAndApart(seen(), {"BuildButtons/Tooltip", "BuildButtons/Bar", "HUD/Spawn", "AbilityButtons/Bar"});
+    Click("ButPerk", 30);
+    ASSERT_TRUE(Visible("PerkMenu/Box"));
+    ExpectLegibleAndApart(seen(), {});
+    SceneDressing::End();
+  }
 }
 
 TEST_F(InterfaceTest, EscapePausesAndResumes) {
