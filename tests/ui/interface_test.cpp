@@ -176,6 +176,22 @@ TEST_F(InterfaceTest, SpawnBuildInspectUpgradeSell) {
   EXPECT_NE(seen().TextOf("ButPriority/Text"), before);
   EXPECT_EQ(seen().TextOf("ButPriority/Text").rfind("Target: ", 0), 0u);
 
+  // Upgrade: its price shows under the pointer, the gold falls by it, and once the new level
+  // is built the view says so.
+  ASSERT_TRUE(Visible("Upgrades/ButUpgrade1"));
+  EXPECT_EQ(seen().TextOf("Upgrades/ButUpgrade1/Text"), "Upgrade");
+  Hover("Upgrades/ButUpgrade1");
+  ASSERT_TRUE(Visible("TowerPanel/RscPanel"));
+  const int upgradeCost = std::stoi(seen().TextOf("RscPanel/Rsc1/Text"));
+  EXPECT_GT(upgradeCost, 0);
+  const int beforeUpgrade = Gold();
+  Click("Upgrades/ButUpgrade1", 3);
+  EXPECT_EQ(Gold(), beforeUpgrade - upgradeCost);
+  Wait(4);
+  ClickWorld(towerAt, 20);
+  ASSERT_TRUE(Visible("TowerView/TowerPanel"));
+  EXPECT_EQ(seen().TextOf("TowerPanel/Title/Level"), "lvl2");
+
   // Sell: the refund shows under the pointer, the tower goes and the view closes.
   Hover("Actions/ButSell");
   EXPECT_TRUE(Visible("TowerPanel/RscPanel"));
@@ -554,6 +570,41 @@ TEST_F(InterfaceTest, PhoneAndDesktopLayoutsReadAndStandApart) {
     ExpectLegibleAndApart(seen(), {});
     SceneDressing::End();
   }
+}
+
+TEST_F(InterfaceTest, TakeATowerOverAndLeaveAgain) {
+  Open("Orvan_Demo_Maze");
+  ClickWorld({-25.5f, 0, 3}, 20);
+  Click("Bar/BuildButton", 30);
+  Wait(3);
+  ASSERT_EQ(FindObjectsOfType<UnitTower>().size(), 1u);
+  const Vec3 towerAt = FindObjectsOfType<UnitTower>()[0]->gameObject().position();
+  auto takeOver = [&] {
+    ClickWorld(towerAt, 20);
+    ASSERT_TRUE(Visible("Actions/ButFPS"));
+    EXPECT_EQ(seen().TextOf("Actions/ButFPS/Text"), "Take over");
+    Click("Actions/ButFPS", 90);
+  };
+  // In: the first-person HUD with its ammunition and way out; the level's panels are gone.
+  takeOver();
+  ASSERT_TRUE(Visible("FPS/ButExit"));
+  EXPECT_EQ(seen().TextOf("FPS/ButExit/Text"), "Leave (Esc)");
+  EXPECT_NE(seen().TextOf("FPS/Ammo").find('/'), std::string::npos);
+  EXPECT_FALSE(Visible("TowerView/TowerPanel"));
+  EXPECT_FALSE(Visible("Bar/AbilityButton"));
+  // Out with Escape: the level's panels come back and the same Escape does not pause.
+  Press(Key::Escape, 90);
+  EXPECT_FALSE(Visible("FPS/ButExit"));
+  EXPECT_TRUE(Visible("Bar/AbilityButton"));
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  // In again, and out with the leave button.
+  takeOver();
+  ASSERT_TRUE(Visible("FPS/ButExit"));
+  Click("FPS/ButExit", 90);
+  EXPECT_FALSE(Visible("FPS/ButExit"));
+  EXPECT_TRUE(Visible("Bar/AbilityButton"));
+  EXPECT_EQ(warnings, "");
 }
 
 TEST_F(InterfaceTest, EscapePausesAndResumes) {
