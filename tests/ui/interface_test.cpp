@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "backends/headless/headless.h"
@@ -112,6 +113,26 @@ class InterfaceTest : public orvtest::WorldTest {
     return out;
   }
   int Gold() const { return std::stoi(seen().TextOf("HUD/TopLeft/Resources/Rsc1/Text")); }
+
+  // The level opened on a desktop window and again on a phone held upright.
+  void OnDesktopAndPhone(const std::function<void(int, int)>& check) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{360, 640}}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      Screen::SetSize(w, h);
+      Open("Orvan_Demo_Maze");
+      Step(5);
+      check(w, h);
+      SceneDressing::End();
+    }
+  }
+  // The creeps' crossing of the westmost walkable platform.
+  static const SubPath* WestCrossing() {
+    PlatformTD* west = nullptr;
+    for (PlatformTD* p : FindObjectsOfType<PlatformTD>())
+      if (p->IsWalkable() && !p->subPathList.empty() && (!west || p->gameObject().position().x < west->gameObject().position().x))
+        west = p;
+    return west ? west->subPathList[0] : nullptr;
+  }
 
   HeadlessBackend backend;
   std::string warnings;
@@ -249,11 +270,8 @@ TEST_F(InterfaceTest, PlacingATowerShowsTheNewRouteAndMarksARefusal) {
   for (const auto& l : before) EXPECT_TRUE(SameColour(l.color, view.routeColour));
 
   // A cell on the creeps' way across the west platform: the preview shows the detour.
-  PlatformTD* west = nullptr;
-  for (PlatformTD* p : FindObjectsOfType<PlatformTD>())
-    if (p->IsWalkable() && !p->subPathList.empty() && (!west || p->gameObject().position().x < west->gameObject().position().x)) west = p;
-  ASSERT_TRUE(west);
-  const SubPath* crossing = west->subPathList[0];
+  const SubPath* crossing = WestCrossing();
+  ASSERT_TRUE(crossing);
   ASSERT_GT(crossing->path.size(), 4u);
   const Vec3 onRoute = crossing->path[crossing->path.size() / 2];
   ClickWorld(onRoute, 10);
@@ -437,11 +455,8 @@ TEST_F(InterfaceTest, SettingsFromThePauseMenuApplyAtOnceAndAreKept) {
   // Dragging a cannon: over the entry of the west crossing it would cut the route (tinted, the
   // routes in red); over a free cell on the route it shows the detour; a click builds there.
   const LevelView& view = *FindObjectOfType<LevelView>();
-  PlatformTD* west = nullptr;
-  for (PlatformTD* p : FindObjectsOfType<PlatformTD>())
-    if (p->IsWalkable() && !p->subPathList.empty() && (!west || p->gameObject().position().x < west->gameObject().position().x)) west = p;
-  ASSERT_TRUE(west);
-  const SubPath* crossing = west->subPathList[0];
+  const SubPath* crossing = WestCrossing();
+  ASSERT_TRUE(crossing);
   const Vec3 entry = crossing->startN->pos, onRoute = crossing->path[crossing->path.size() / 2];
   const int gold = Gold();
   Click("Bar/BuildButton", 3);
@@ -521,19 +536,15 @@ TEST_F(InterfaceTest, TouchModeBuildsOnTheSecondTap) {
 }
 
 TEST_F(InterfaceTest, NothingHiddenCatchesThePointer) {
-  for (auto [w, h] : {std::pair{1280, 720}, std::pair{360, 640}}) {
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    Screen::SetSize(w, h);
-    Open("Orvan_Demo_Maze");
-    Step(30);
+  OnDesktopAndPhone([&](int w, int h) {
+    Step(25);
     for (int i = 0; i < 24; ++i)
       for (int k = 0; k < 24; ++k) {
         Vec2 p{(static_cast<float>(i) + 0.5f) * static_cast<float>(w) / 24, (static_cast<float>(k) + 0.5f) * static_cast<float>(h) / 24};
         if (const Widget* hit = plat::Widgets::Raycast(p))
           EXPECT_GT(hit->alpha, 0.01f) << "the hidden " << hit->gameObject().name() << " catches the pointer at " << p.x << "," << p.y;
       }
-    SceneDressing::End();
-  }
+  });
 }
 
 // Every text shown reads at a size a player can read, and the HUD's groups stand apart.
@@ -553,11 +564,7 @@ void ExpectLegibleAndApart(const FrameRecord& f, const std::vector<std::string>&
 }
 
 TEST_F(InterfaceTest, PhoneAndDesktopLayoutsReadAndStandApart) {
-  for (auto [w, h] : {std::pair{1280, 720}, std::pair{360, 640}}) {
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    Screen::SetSize(w, h);
-    Open("Orvan_Demo_Maze");
-    Step(5);
+  OnDesktopAndPhone([&](int, int) {
     ExpectLegibleAndApart(seen(), {"HUD/TopLeft", "HUD/TopRight", "HUD/Spawn", "AbilityButtons/Bar"});
     // The build buttons beside the spawn button and under the ability bar.
     ClickWorld({-25.5f, 0, 3}, 20);
@@ -568,8 +575,7 @@ TEST_F(InterfaceTest, PhoneAndDesktopLayoutsReadAndStandApart) {
     Click("ButPerk", 30);
     ASSERT_TRUE(Visible("PerkMenu/Box"));
     ExpectLegibleAndApart(seen(), {});
-    SceneDressing::End();
-  }
+  });
 }
 
 TEST_F(InterfaceTest, TakeATowerOverAndLeaveAgain) {
