@@ -9,6 +9,9 @@
 #include "core/orvan.h"
 #include "core/resource_manager.h"
 #include "paths/indicator_control.h"
+#include "paths/path_finder.h"
+#include "paths/path_td.h"
+#include "paths/sub_path.h"
 #include "paths/platform_td.h"
 #include "platform/colliders.h"
 #include "progression/perk_manager.h"
@@ -215,12 +218,9 @@ std::string BuildManager::BuildTower(int ID, const BuildInfo* bInfo, int pointer
 std::string BuildManager::_BuildTower(UnitTower* tower, const BuildInfo* bInfo) {
   BuildManager* bm = instance.get();
   if (!bInfo) return UseDragNDrop() ? "Invalid build position" : "Select a Build Point First";
-  if (bInfo->status != _TileStatus::Available || !bm || !tower) return "Invalid build position";
-  if (tower->type == UnitTower::_TowerType::Resource && !GameControl::IsGameStarted())
-    return "Cant Build Tower before spawn start";
+  if (std::string why = PlacementRefusal(tower, *bInfo); !why.empty()) return why;
   UnitTower* sample = GetSampleTower(tower);
   RscValues cost = sample ? sample->GetCost(0) : RscValues{};
-  if (ResourceManager::HasSufficientResource(cost) != -1) return "Insufficient Resource";
   // The check may be frames old (a tap, then a button): look again at the cell before paying,
   // so a stale answer can never cut a route, and the routes switched to are current.
   PlatformTD* platform = bInfo->platform.get();
@@ -237,6 +237,68 @@ std::string BuildManager::_BuildTower(UnitTower* tower, const BuildInfo* bInfo) 
   if (platform) platform->BuildTower(bInfo->position, built);
   IndicatorControl::ClearBuildTileIndicator();
   return "";
+}
+
+std::string BuildManager::PlacementRefusal(const UnitTower* tower, const BuildInfo& info) {
+  if (info.status != _TileStatus::Available || !instance || !tower) return "Invalid build position";
+  if (tower->type == UnitTower::_TowerType::Resource && !GameControl::IsGameStarted())
+    return "Cant Build Tower before spawn start";
+  UnitTower* sample = GetSampleTower(tower);
+  RscValues cost = sample ? sample->GetCost(0) : RscValues{};
+  if (ResourceManager::HasSufficientResource(cost) != -1) return "Insufficient Resource";
+  return "";
+}
+
+bool BuildManager::RoutesWithTowerAt(const UnitTower* tower, const BuildInfo& info,
+                                     std::vector<std::vector<Vec3>>& routes) {
+  routes.clear();
+  PlatformTD* platform = info.platform.get();
+  // A mine is no wall, and a cell that is not free changes nothing.
+  const bool wall = tower && !IsMine(tower) && platform && platform->IsWalkable() && platform->GetNodeGraph() &&
+                    info.status != _TileStatus::NoPlatform;
+  bool cuts = wall && info.status == _TileStatus::Blocked;
+  NodeTD* n = wall && !cuts ? platform->GetNearestNode(info.position) : nullptr;
+  for (PathTD* path : FindObjectsOfType<PathTD>()) {
+    std::vector<Vec3>& pts = routes.emplace_back();
+    for (int s = 0; s < path->GetPathWPCount(); ++s) {
+      const WPSection& sec = path->wpSectionList[static_cast<size_t>(s)];
+      SubPath* sp = sec.isPlatform && sec.platform.get() == platform ? platform->GetSubPath(sec.pathIDOnPlatform) : nullptr;
+      if (n && !cuts && sp && sp->IsNodeInPath(n)) {
+        std::vector<Vec3> alt = PathFinder::ForceSearch(sp->startN, sp->endN, n, platform->GetNodeGraph(), -1);
+        if (!alt.empty()) {
+          PathFinder::SmoothPath(alt);
+          pts.insert(pts.end(), alt.begin(), alt.end());
+          continue;
+        }
+        cuts = true;
+      }
+      const std::vector<Vec3>& p = path->GetWPSectionPoints(s);
+      pts.insert(pts.end(), p.begin(), p.end());
+    }
+  }
+  if (cuts)  // every route as it is now: none of them changes
+    for (size_t i = 0; PathTD* path : FindObjectsOfType<PathTD>()) {
+      routes[i].clear();
+      for (int s = 0; s < path->GetPathWPCount(); ++s) {
+        const std::vector<Vec3>& p = path->GetWPSectionPoints(s);
+        routes[i].insert(routes[i].end(), p.begin(), p.end());
+      }
+      ++i;
+    }
+  return !cuts;
+}
+
+const BuildManager::Placement* BuildManager::CurrentPlacement() {
+  BuildManager* bm = instance.get();
+  if (!bm || !bm->placing_ || !bm->placement_.sample) return nullptr;
+  return &bm->placement_;
+}
+
+void BuildManager::SetDragPlacement(UnitTower* sample, const BuildInfo& info) {
+  BuildManager* bm = instance.get();
+  if (!bm) return;
+  bm->placing_ = sample != nullptr;
+  bm->placement_ = {sample, info};
 }
 
 std::string BuildManager::StartDragNDrop(int ID, int pointerID) {
@@ -267,6 +329,8 @@ void BuildManager::ShowSampleTower(int ID, const BuildInfo* buildInfo) {
   s->gameObject().SetPositionAndRotation(buildInfo->position, rot);
   GameControl::SelectTower(s);
   s->gameObject().SetActive(true);
+  bm->placing_ = true;
+  bm->placement_ = {s, *buildInfo};
 }
 
 void BuildManager::ClearSampleTower() {
@@ -274,6 +338,7 @@ void BuildManager::ClearSampleTower() {
   if (!bm || bm->currentSampleID < 0) return;
   if (UnitTower* s = GetSampleTower(bm->currentSampleID)) s->gameObject().SetActive(false);
   bm->currentSampleID = -1;
+  bm->placing_ = false;
 }
 
 void BuildManager::SetTileIndicator(Vec3 cursor) {

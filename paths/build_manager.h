@@ -81,11 +81,32 @@ class BuildManager : public Component {
   static void ShowSampleTower(int ID, const BuildInfo* buildInfo);
   static void ClearSampleTower();
   static void SetTileIndicator(Vec3 cursor);
+
+  // A tower being placed: the sample shown at a build point (a tap, then a button) or dragged
+  // under the pointer, with the last check of the cell it stands on.
+  struct Placement {
+    Ref<UnitTower> sample;
+    BuildInfo info;
+  };
+  // The placement in progress, or null.
+  static const Placement* CurrentPlacement();
+  // The drag routine reports each frame's cell; a null sample ends the placement.
+  static void SetDragPlacement(UnitTower* sample, const BuildInfo& info);
+  // "" when `tower` would be built at the checked cell now, else the message building there
+  // shows. It only looks: nothing is spent or built.
+  static std::string PlacementRefusal(const UnitTower* tower, const BuildInfo& info);
+  // The creeps' routes with `tower` standing at the checked cell, one polyline per path (in the
+  // order of FindObjectsOfType<PathTD>), the platform crossings it touches searched anew. False
+  // when it would cut a route (those routes are then the current ones). The grid is not
+  // changed; a route search paused on it is finished first, as for the block check.
+  static bool RoutesWithTowerAt(const UnitTower* tower, const BuildInfo& info, std::vector<std::vector<Vec3>>& routes);
   static void PreBuildTower(UnitTower* tower);
   static UnitTower* CreateSampleTower(UnitTower* tmpl);
 
  private:
   void SetupLayerMasks();
+  Placement placement_;
+  bool placing_ = false;
   PlatformTD* PlatformOf(SceneObject hitObject) const;
 };
 

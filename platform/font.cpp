@@ -69,11 +69,13 @@ Font::Font() {
     }
   }
   fallback_ = glyphs_['?' - kFirst];
+  tab_ = Glyph{};
+  tab_.advance = 2 * glyphs_[' ' - kFirst].advance;
 }
 
 const Font::Glyph& Font::GlyphFor(uint32_t cp) const {
   if (cp >= kFirst && cp < kFirst + kCount) return glyphs_[cp - kFirst];
-  return fallback_;
+  return cp == '\t' ? tab_ : fallback_;
 }
 
 float Font::LineWidth(std::string_view text, float size) const {

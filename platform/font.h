@@ -51,6 +51,7 @@ class Font {
   std::vector<uint8_t> atlas_;
   std::vector<Glyph> glyphs_;  // code points 32..255
   Glyph fallback_;
+  Glyph tab_;  // nothing drawn, the width of two spaces (stat lists line up with tabs)
   Vec2 white_;
 };
 

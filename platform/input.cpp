@@ -73,6 +73,22 @@ std::optional<Key> KeyFromName(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+constexpr std::string_view kPadNames[] = {"A",     "B",        "X",          "Y",      "Back",     "Start",
+                                          "LeftShoulder", "RightShoulder", "DPadUp", "DPadDown", "DPadLeft", "DPadRight"};
+static_assert(std::size(kPadNames) == kPadButtonCount);
+}  // namespace
+
+std::string_view PadButtonName(PadButton b) {
+  auto i = static_cast<size_t>(b);
+  return i < std::size(kPadNames) ? kPadNames[i] : std::string_view{};
+}
+std::optional<PadButton> PadButtonFromName(std::string_view name) {
+  for (size_t i = 0; i < std::size(kPadNames); ++i)
+    if (EqualsNoCase(kPadNames[i], name)) return static_cast<PadButton>(i);
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------- actions
 
 namespace {
@@ -127,6 +143,8 @@ void InputState::Reset() {
   heldCount_ = 0;
   mouseFinger_ = -1;
   keyHeld_.reset();
+  padHeld_.reset();
+  padStick_ = {};
   buttonHeld_ = {};
   ClearEdges();
   mousePos_ = {};
@@ -140,6 +158,8 @@ void InputState::Reset() {
 void InputState::ClearEdges() {
   keyDown_.reset();
   keyUp_.reset();
+  padDown_.reset();
+  padUp_.reset();
   buttonDown_ = {};
   buttonUp_ = {};
   mouseTravel_ = {};
@@ -311,6 +331,25 @@ void InputState::SetKey(Key k, bool down) {
   (down ? keyDown_ : keyUp_)[c] = true;
 }
 
+void InputState::SetPadButton(PadButton b, bool down) {
+  auto c = static_cast<size_t>(b);
+  if (c >= padHeld_.size() || padHeld_[c] == down) return;
+  padHeld_[c] = down;
+  (down ? padDown_ : padUp_)[c] = true;
+}
+bool InputState::GetPadButton(PadButton b) const {
+  auto c = static_cast<size_t>(b);
+  return c < padHeld_.size() && padHeld_[c];
+}
+bool InputState::GetPadButtonDown(PadButton b) const {
+  auto c = static_cast<size_t>(b);
+  return c < padDown_.size() && padDown_[c];
+}
+bool InputState::GetPadButtonUp(PadButton b) const {
+  auto c = static_cast<size_t>(b);
+  return c < padUp_.size() && padUp_[c];
+}
+
 void InputState::Axis(std::string_view name, float value) {
   if (!std::isfinite(value)) return;
   if (name == kMouseX) {
@@ -364,14 +403,17 @@ const InputState::AxisSlot* InputState::FindAxis(std::string_view name) const {
   return nullptr;
 }
 
+// A controller's B cancels as the Cancel keys do.
 bool InputState::GetAction(Action a) const {
-  return GetKey(bindings_.Get(a, 0)) || GetKey(bindings_.Get(a, 1));
+  return GetKey(bindings_.Get(a, 0)) || GetKey(bindings_.Get(a, 1)) || (a == Action::Cancel && GetPadButton(PadButton::B));
 }
 bool InputState::GetActionDown(Action a) const {
-  return GetKeyDown(bindings_.Get(a, 0)) || GetKeyDown(bindings_.Get(a, 1));
+  return GetKeyDown(bindings_.Get(a, 0)) || GetKeyDown(bindings_.Get(a, 1)) ||
+         (a == Action::Cancel && GetPadButtonDown(PadButton::B));
 }
 bool InputState::GetActionUp(Action a) const {
-  return GetKeyUp(bindings_.Get(a, 0)) || GetKeyUp(bindings_.Get(a, 1));
+  return GetKeyUp(bindings_.Get(a, 0)) || GetKeyUp(bindings_.Get(a, 1)) ||
+         (a == Action::Cancel && GetPadButtonUp(PadButton::B));
 }
 
 float InputState::KeyAxisRaw(int which) const {

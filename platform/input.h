@@ -47,6 +47,15 @@ std::string_view KeyName(Key k);
 // The inverse of KeyName, ignoring case; nothing for an unknown name.
 std::optional<Key> KeyFromName(std::string_view name);
 
+// A game controller's buttons, by their place on the pad (A the lower face button).
+enum class PadButton : uint8_t {
+  A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight, Count
+};
+constexpr int kPadButtonCount = static_cast<int>(PadButton::Count);
+// "A", "B", ..., "DPadUp", "DPadDown", "DPadLeft", "DPadRight"; and back, ignoring case.
+std::string_view PadButtonName(PadButton b);
+std::optional<PadButton> PadButtonFromName(std::string_view name);
+
 // What the game does on a key. Game code asks for an action (Input::GetActionDown(Action::Reload)),
 // never for a key, so players can rebind them; each action has up to two keys.
 enum class Action : uint8_t {
@@ -140,6 +149,9 @@ class InputState {
   // frame's value only; any other name is a new axis that reads this value.
   void Axis(std::string_view name, float value);
   void Scroll(float notches);  // positive: wheel turned away from the player
+  // A game controller's button, and its first stick (-1..1 each way, up positive) as held now.
+  void SetPadButton(PadButton b, bool down);
+  void PadStick(Vec2 value) { padStick_ = value; }
   // Set by the interface layer: pointer -1 is the mouse, 0 and up a finger id.
   void SetPointerOverUI(int pointerId, bool over);
   void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
@@ -159,7 +171,8 @@ class InputState {
   bool GetKey(Key k) const;
   bool GetKeyDown(Key k) const;
   bool GetKeyUp(Key k) const;
-  // One of the action's keys is held / went down / went up this frame.
+  // One of the action's keys is held / went down / went up this frame (for Cancel also a
+  // controller's B).
   bool GetAction(Action a) const;
   bool GetActionDown(Action a) const;
   bool GetActionUp(Action a) const;
@@ -171,6 +184,10 @@ class InputState {
   bool GetButton(std::string_view name) const;
   bool IsPointerOverUI(int pointerId = -1) const;
   bool cursorVisible() const { return cursorVisible_; }
+  bool GetPadButton(PadButton b) const;
+  bool GetPadButtonDown(PadButton b) const;
+  bool GetPadButtonUp(PadButton b) const;
+  Vec2 padStick() const { return padStick_; }
 
  private:
   enum class Deferred : uint8_t { Down, Move, Up, Cancel };
@@ -209,6 +226,8 @@ class InputState {
   int mouseFinger_ = -1;  // finger acting as the left button, -1 none
 
   std::bitset<kKeyCount> keyHeld_, keyDown_, keyUp_;
+  std::bitset<kPadButtonCount> padHeld_, padDown_, padUp_;
+  Vec2 padStick_;
   std::array<bool, kMouseButtonCount> buttonHeld_{}, buttonDown_{}, buttonUp_{};
   Vec2 mousePos_;
   bool mouseKnown_ = false;
@@ -246,6 +265,9 @@ class Input {
   static float GetAxisRaw(std::string_view name) { return State().GetAxisRaw(name); }
   static bool GetButton(std::string_view name) { return State().GetButton(name); }
   static bool IsPointerOverUI(int pointerId = -1) { return State().IsPointerOverUI(pointerId); }
+  static bool GetPadButton(PadButton b) { return State().GetPadButton(b); }
+  static bool GetPadButtonDown(PadButton b) { return State().GetPadButtonDown(b); }
+  static Vec2 padStick() { return State().padStick(); }
   static void SetPointerOverUI(int pointerId, bool over) { State().SetPointerOverUI(pointerId, over); }
   static bool cursorVisible() { return State().cursorVisible(); }
   static void SetCursorVisible(bool visible) { State().SetCursorVisible(visible); }

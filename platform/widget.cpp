@@ -37,7 +37,18 @@ struct PointerState {
   Vec2 last;
 };
 
+struct FocusState {
+  ObjId button;
+  bool stick = true;       // the first stick navigates
+  Vec2 stickDir;           // the direction the stick is held in (0 when centred)
+  float repeatIn = 0;      // seconds until a held stick steps again
+  bool aClicks = false;    // A is down as a mouse click
+  Vec2 lastMouse{-1e9f, -1e9f};
+  SceneObject frame;       // the outline drawn around the focused button
+};
+
 struct TreeState {
+  FocusState focus;
   LiveList<Widget> widgets;
   std::vector<Widget*> drawList;
   std::vector<Widget*> roots;
@@ -51,6 +62,7 @@ TreeState& Tree() {
 ORV_ON_ENGINE_RESET("interface pointers", [] {
   Tree().pointers.clear();
   Tree().drawList.clear();
+  Tree().focus = {};
 });
 
 float AlignX(Align a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
@@ -328,6 +340,7 @@ ButtonState Button::state() const {
   const Widget* w = GetComponent<Widget>();
   if (!interactable || (w && !w->interactable)) return ButtonState::Disabled;
   if (pressing_ > 0) return ButtonState::Pressed;
+  if (focused_) return ButtonState::Focused;
   if (hovering_ > 0) return ButtonState::Hover;
   return ButtonState::Normal;
 }
@@ -336,6 +349,7 @@ Color Button::tint() const {
     case ButtonState::Hover: return hoverColor;
     case ButtonState::Pressed: return pressedColor;
     case ButtonState::Disabled: return disabledColor;
+    case ButtonState::Focused: return focusColor;
     default: return normalColor;
   }
 }
@@ -349,13 +363,17 @@ void Button::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(hoverColor);
   ORV_FIELD(pressedColor);
   ORV_FIELD(disabledColor);
+  ORV_FIELD(focusColor);
 }
 void Button::OnPointerEnter(int) { ++hovering_; }
 void Button::OnPointerExit(int) { hovering_ = std::max(0, hovering_ - 1); }
 void Button::OnPointerDown(int) { ++pressing_; }
 void Button::OnPointerUp(int) { pressing_ = std::max(0, pressing_ - 1); }
 void Button::OnPointerClick(int) { Press(); }
-void Button::OnDisable() { hovering_ = pressing_ = 0; }
+void Button::OnDisable() {
+  hovering_ = pressing_ = 0;
+  focused_ = false;
+}
 
 void Slider::DescribeFields(FieldVisitor& v) {
   PointerTarget::DescribeFields(v);
@@ -425,8 +443,57 @@ void Scaler::DescribeFields(FieldVisitor& v) {
 
 // ---- the tree ----
 
+namespace {
+// The focus outline: a root element over everything else with four thin edges, fitted around
+// the focused button as it was last laid out. Made when a controller first focuses a button.
+void PlaceFocusFrame() {
+  FocusState& f = Tree().focus;
+  Button* b = Widgets::focused();
+  const Widget* w = b ? b->GetComponent<Widget>() : nullptr;
+  if (!w || !w->shown) {
+    if (f.frame.IsValid() && f.frame.activeSelf()) f.frame.SetActive(false);
+    return;
+  }
+  constexpr float kEdge = 3;  // units (pixels times the screen's pixel scale)
+  if (!f.frame.IsValid()) {
+    f.frame = SceneObject::Create("FocusFrame");
+    auto* root = f.frame.AddComponent<Widget>();
+    root->anchorMin = root->anchorMax = root->pivot = {0, 0};
+    auto* sc = f.frame.AddComponent<Scaler>();
+    sc->mode = ScaleMode::ConstantPixelSize;
+    sc->sortOrder = 1 << 20;
+    struct Edge {
+      const char* name;
+      Vec2 min, max, pivot, size;
+    };
+    const Edge edges[] = {{"Top", {0, 1}, {1, 1}, {0.5f, 1}, {0, kEdge}},
+                          {"Bottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, kEdge}},
+                          {"Left", {0, 0}, {0, 1}, {0, 0.5f}, {kEdge, 0}},
+                          {"Right", {1, 0}, {1, 1}, {1, 0.5f}, {kEdge, 0}}};
+    for (const Edge& e : edges) {
+      SceneObject o = SceneObject::Create(e.name, f.frame);
+      auto* ew = o.AddComponent<Widget>();
+      ew->anchorMin = e.min;
+      ew->anchorMax = e.max;
+      ew->pivot = e.pivot;
+      ew->size = e.size;
+      auto* img = o.AddComponent<Image>();
+      img->color = {1, 0.84f, 0.25f, 1};
+      img->raycastTarget = false;
+    }
+  }
+  if (!f.frame.activeSelf()) f.frame.SetActive(true);
+  const float s = std::max(0.01f, Screen::scale());
+  const Rect& r = w->rect;
+  const float pad = kEdge * s;
+  f.frame.GetComponent<Widget>()->size = {(r.width + 2 * pad) / s, (r.height + 2 * pad) / s};
+  f.frame.SetLocalPosition({(r.x - pad) / s, (r.y - pad) / s, 0});
+}
+}  // namespace
+
 void Widgets::Layout() {
   TreeState& t = Tree();
+  PlaceFocusFrame();
   t.drawList.clear();
   t.roots.clear();
   for (Widget* w : t.widgets.items()) {
@@ -457,11 +524,149 @@ void Widgets::Layout() {
   }
 }
 
+namespace {
+
+Button* FocusedButton() {
+  Button* b = SceneObject(Tree().focus.button).GetComponent<Button>();
+  return b && b->isActiveAndEnabled() ? b : nullptr;
+}
+
+// A controller's input for the frame: steps of the focus, A as a press (or as a click where
+// the mouse pointer is), and the mouse or a finger taking over again.
+void Navigate(InputState& in) {
+  FocusState& f = Tree().focus;
+  Vec3 m = in.mousePosition();
+  const bool mouseMoved = f.lastMouse.x > -1e8f && (m.x != f.lastMouse.x || m.y != f.lastMouse.y);
+  f.lastMouse = {m.x, m.y};
+  if (mouseMoved || in.touchCount() > 0) Widgets::SetFocus(nullptr);
+  // A focus on a button that went away, was covered or turned off goes too.
+  if (Button* b = FocusedButton()) {
+    std::vector<Button*> can;
+    Widgets::FocusCandidates(can);
+    if (std::find(can.begin(), can.end(), b) == can.end()) Widgets::SetFocus(nullptr);
+  } else if (f.button) {
+    Widgets::SetFocus(nullptr);
+  }
+
+  Vec2 step;
+  if (in.GetPadButtonDown(PadButton::DPadUp)) step = {0, 1};
+  else if (in.GetPadButtonDown(PadButton::DPadDown)) step = {0, -1};
+  else if (in.GetPadButtonDown(PadButton::DPadLeft)) step = {-1, 0};
+  else if (in.GetPadButtonDown(PadButton::DPadRight)) step = {1, 0};
+  Vec2 stick = f.stick ? in.padStick() : Vec2{};
+  Vec2 dir;
+  if (std::max(std::fabs(stick.x), std::fabs(stick.y)) > 0.5f)
+    dir = std::fabs(stick.x) > std::fabs(stick.y) ? Vec2{stick.x > 0 ? 1.0f : -1.0f, 0} : Vec2{0, stick.y > 0 ? 1.0f : -1.0f};
+  if (dir.x != f.stickDir.x || dir.y != f.stickDir.y) {
+    f.stickDir = dir;
+    f.repeatIn = 0.4f;  // a held stick steps again after a pause, then steadily
+    if (dir.x != 0 || dir.y != 0) step = dir;
+  } else if (dir.x != 0 || dir.y != 0) {
+    f.repeatIn -= Time::unscaledDeltaTime();
+    if (f.repeatIn <= 0) {
+      f.repeatIn = 0.18f;
+      step = dir;
+    }
+  }
+  if (step.x != 0 || step.y != 0) Widgets::MoveFocus(step);
+
+  if (in.GetPadButtonDown(PadButton::A)) {
+    if (Button* b = FocusedButton()) {
+      // Pressed as a pointer would press it: down, up, click.
+      ObjId o = b->gameObject().id();
+      SendTo(o, [](PointerTarget& pt) { pt.OnPointerDown(Widgets::kControllerPointer); });
+      SendTo(o, [](PointerTarget& pt) { pt.OnPointerUp(Widgets::kControllerPointer); });
+      SendTo(o, [](PointerTarget& pt) { pt.OnPointerClick(Widgets::kControllerPointer); });
+    } else {
+      in.MouseButton(0, true);
+      f.aClicks = true;
+    }
+  }
+  if (in.GetPadButtonUp(PadButton::A) && f.aClicks) {
+    in.MouseButton(0, false);
+    f.aClicks = false;
+  }
+}
+
+}  // namespace
+
+Button* Widgets::focused() { return FocusedButton(); }
+
+void Widgets::SetFocus(Button* b) {
+  FocusState& f = Tree().focus;
+  Button* old = FocusedButton();
+  if (old == b) return;
+  // The focus comes and goes as a pointer does: tooltips and previews follow it.
+  if (old) {
+    old->focused_ = false;
+    SendTo(old->gameObject().id(), [](PointerTarget& pt) { pt.OnPointerExit(kControllerPointer); });
+  }
+  f.button = b ? b->gameObject().id() : ObjId{};
+  if (b) {
+    b->focused_ = true;
+    SendTo(f.button, [](PointerTarget& pt) { pt.OnPointerEnter(kControllerPointer); });
+  }
+}
+
+void Widgets::SetStickNavigation(bool on) { Tree().focus.stick = on; }
+
+void Widgets::FocusCandidates(std::vector<Button*>& out) {
+  out.clear();
+  const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
+  for (Widget* w : Tree().drawList) {
+    if (!w->shown || w->alpha < 0.05f || !w->interactable || !w->blocksPointer || !w->isActiveAndEnabled()) continue;
+    Button* b = w->gameObject().GetComponent<Button>();
+    if (!b || !b->isActiveAndEnabled() || !b->interactable) continue;
+    Vec2 c{w->rect.x + w->rect.width / 2, w->rect.y + w->rect.height / 2};
+    if (c.x < 0 || c.y < 0 || c.x > W || c.y > H) continue;
+    // Only what a pointer at its middle would press: not covered by another panel.
+    Widget* hit = Raycast(c);
+    bool reaches = false;
+    for (ObjectNode* n = hit ? hit->node() : nullptr; n && !reaches; n = n->parent) reaches = n == w->node();
+    if (reaches) out.push_back(b);
+  }
+}
+
+void Widgets::MoveFocus(Vec2 dir) {
+  std::vector<Button*> can;
+  FocusCandidates(can);
+  if (can.empty()) return;
+  auto centre = [](Button* b) {
+    const Rect& r = b->GetComponent<Widget>()->rect;
+    return Vec2{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  Button* from = FocusedButton();
+  if (!from || std::find(can.begin(), can.end(), from) == can.end()) {
+    // The first step lands on the top-left button, as a reader starts.
+    Button* best = nullptr;
+    for (Button* b : can) {
+      Vec2 c = centre(b), bc = best ? centre(best) : Vec2{};
+      if (!best || c.y > bc.y + 1 || (std::fabs(c.y - bc.y) <= 1 && c.x < bc.x)) best = b;
+    }
+    SetFocus(best);
+    return;
+  }
+  const Vec2 c0 = centre(from);
+  Button* best = nullptr;
+  float bestScore = 0;
+  for (Button* b : can) {
+    if (b == from) continue;
+    Vec2 d = centre(b) - c0;
+    float along = d.x * dir.x + d.y * dir.y;
+    if (along < 1) continue;  // not in that direction
+    float across = std::fabs(d.x * dir.y - d.y * dir.x);
+    float score = along + 2 * across;
+    if (!best || score < bestScore) best = b, bestScore = score;
+  }
+  if (best) SetFocus(best);
+}
+
 void Widgets::ProcessPointers() {
   TreeState& t = Tree();
   InputState& in = Input::State();
   if (t.widgets.size() == 0 && t.pointers.empty()) return;
   Layout();
+  Navigate(in);
   int touches = in.touchCount();
   for (int i = 0; i < touches; ++i) {
     Touch touch = in.GetTouch(i);

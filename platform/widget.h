@@ -116,7 +116,8 @@ class OwnSignal : public Signal<Args...> {
   OwnSignal& operator=(const OwnSignal&) = delete;
 };
 
-enum class ButtonState { Normal, Hover, Pressed, Disabled };
+// Focused: the game controller's focus is on the button (Widgets::focused()).
+enum class ButtonState { Normal, Hover, Pressed, Disabled, Focused };
 
 // Tints its element's Image by state and raises onClick when clicked while interactable.
 class Button : public PointerTarget {
@@ -126,6 +127,7 @@ class Button : public PointerTarget {
   Color hoverColor{0.85f, 0.92f, 1, 1};
   Color pressedColor{0.65f, 0.7f, 0.8f, 1};
   Color disabledColor{0.55f, 0.55f, 0.55f, 0.6f};
+  Color focusColor{0.85f, 0.92f, 1, 1};  // with an outline around the button
 
   ButtonState state() const;
   // The tint of the element's image this frame.
@@ -143,8 +145,10 @@ class Button : public PointerTarget {
   void OnDisable() override;
 
  private:
+  friend class Widgets;
   int hovering_ = 0;
   int pressing_ = 0;
+  bool focused_ = false;
   OwnSignal<> onClick_;
 };
 
@@ -223,6 +227,23 @@ class Widgets {
   static bool IsPointerOver(int pointerId);
   // Every active element (any order); the backends read drawList().
   static std::span<Widget* const> all();
+
+  // Game controller navigation, run by ProcessPointers: the d-pad (and the first stick, while
+  // stick navigation is on) moves a focus to the nearest button in that direction among those
+  // the pointer could press now (shown, interactable, not covered); A presses the focused
+  // button, or clicks where the mouse pointer is when nothing has the focus. Moving the mouse
+  // or touching the screen drops the focus.
+  static Button* focused();
+  // The pointer id that the focus's enter, exit, down, up and click events carry.
+  static constexpr int kControllerPointer = -2;
+  // Focuses `b` (null: none).
+  static void SetFocus(Button* b);
+  // Moves the focus one step (x, y: -1, 0 or 1; y up); the first step focuses the top-left button.
+  static void MoveFocus(Vec2 direction);
+  // Whether the first stick moves the focus too (a level turns it off while the stick pans the camera).
+  static void SetStickNavigation(bool on);
+  // The buttons the focus can go to, in drawing order.
+  static void FocusCandidates(std::vector<Button*>& out);
 };
 
 }  // namespace plat

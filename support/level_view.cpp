@@ -78,6 +78,7 @@ void LevelView::Dress() {
 void LevelView::UpdateRoutes() {
   SceneObject self = gameObject();
   std::vector<PathTD*> paths = FindObjectsOfType<PathTD>();
+  const bool preview = placement_.sample && previewRoutes_.size() == paths.size();
   while (routes_.size() < paths.size()) {
     SceneObject o = SceneObject::Create("RouteLine", self);
     auto* l = o.AddComponent<LineRenderer>();
@@ -89,10 +90,19 @@ void LevelView::UpdateRoutes() {
     auto* l = routes_[i].GetComponent<LineRenderer>();
     if (!l) continue;
     std::vector<Vec3> pts;
-    for (int s = 0; s < paths[i]->GetPathWPCount(); ++s)
-      for (Vec3 p : paths[i]->GetWPSectionPoints(s))
-        if (pts.empty() || Vec3::Distance(pts.back(), p) > 0.01f) pts.push_back(p + Vec3{0, 0.06f, 0});
+    auto add = [&pts](Vec3 p) {
+      if (pts.empty() || Vec3::Distance(pts.back(), p) > 0.01f) pts.push_back(p + Vec3{0, 0.06f, 0});
+    };
+    if (preview) {
+      for (Vec3 p : previewRoutes_[i]) add(p);
+    } else {
+      for (int s = 0; s < paths[i]->GetPathWPCount(); ++s)
+        for (Vec3 p : paths[i]->GetWPSectionPoints(s)) add(p);
+    }
     l->SetPositions(pts);
+    // A placement that would be refused for cutting the routes shows them in its colour; one
+    // that would be built shows the routes the creeps would take instead.
+    l->color = !preview ? routeColour : placement_.cuts ? refusedColour : placement_.refused ? routeColour : previewRouteColour;
   }
 }
 
@@ -102,6 +112,7 @@ void LevelView::Update() {
     UpdateRoutes();
   }
   UpdateIndicators();
+  UpdatePlacement();
   for (const UnitModel::PendingEffect& e : UnitModel::TakePendingEffects())
     if (SceneObject t = Resources::Load(e.effect)) ObjectPoolManager::Spawn(t, e.position, Quat::Identity(), 1.5f);
 }
@@ -172,6 +183,52 @@ void LevelView::UpdateIndicators() {
       }
       l->SetPositions(ring);
     }
+  }
+}
+
+void LevelView::UpdatePlacement() {
+  const BuildManager::Placement* pl = BuildManager::CurrentPlacement();
+  UnitTower* sample = pl ? pl->sample.get() : nullptr;
+  if (sample && !sample->gameObject().activeInHierarchy()) sample = nullptr;
+  if (!sample) {
+    if (placement_.sample) {
+      Tint(nullptr, false);
+      placement_ = {};
+      previewRoutes_.clear();
+      UpdateRoutes();
+    }
+    return;
+  }
+  const BuildInfo& info = pl->info;
+  const float now = Time::realtimeSinceStartup();
+  const bool moved = placement_.sample != sample->objectId() || Vec3::Distance(placement_.position, info.position) > 0.01f ||
+                     placement_.status != static_cast<int>(info.status);
+  if (!moved && now < placement_.until) return;
+  // The routes are searched when the cell changes; the verdict (resources come and go) is
+  // looked at again four times a second.
+  UnitTower* tower = sample->srcTower ? sample->srcTower.get() : sample;
+  if (moved || placement_.until == 0) placement_.cuts = !BuildManager::RoutesWithTowerAt(tower, info, previewRoutes_);
+  placement_.sample = sample->objectId();
+  placement_.position = info.position;
+  placement_.status = static_cast<int>(info.status);
+  placement_.refused = placement_.cuts || !BuildManager::PlacementRefusal(tower, info).empty();
+  placement_.until = now + 0.25f;
+  Tint(sample, placement_.refused);
+  UpdateRoutes();
+}
+
+void LevelView::Tint(UnitTower* sample, bool refused) {
+  for (Tinted& t : tinted_)
+    if (t.renderer) t.renderer->material.color = t.colour;
+  tinted_.clear();
+  if (!sample || !refused) return;
+  std::vector<MeshRenderer*> renderers;
+  sample->gameObject().GetComponentsInChildren(renderers, true);
+  for (MeshRenderer* r : renderers) {
+    tinted_.push_back({r, r->material.color});
+    Color c = r->material.color;
+    r->material.color = {0.2f * c.r + 0.8f * refusedColour.r, 0.2f * c.g + 0.8f * refusedColour.g,
+                         0.2f * c.b + 0.8f * refusedColour.b, c.a};
   }
 }
 

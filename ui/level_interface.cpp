@@ -4,6 +4,7 @@
 
 #include "core/game_control.h"
 #include "ui/demo_menu.h"
+#include "ui/portrait_layout.h"
 #include "ui/ui_main_control.h"
 
 namespace orvan {
@@ -33,6 +34,12 @@ SceneObject LevelInterface::Dress() {
   w->anchorMax = {1, 1};
   w->size = {0, 0};
   auto* scaler = canvas.AddComponent<plat::Scaler>();
+  // On a phone held upright the canvas is measured against an upright reference by its width,
+  // and the panels take their portrait arrangements (PortraitLayout in the layouts).
+  auto* portrait = canvas.AddComponent<PortraitLayout>();
+  portrait->referenceResolution = {kPortraitReference.x, kPortraitReference.y};
+  portrait->matchWidthOrHeight = 0;
+  portrait->Apply();
   auto* control = canvas.AddComponent<UIMainControl>();
   control->scalerList = {scaler};
   // Always scaled against the reference: the same layout reads the same on a phone and at 4K.
@@ -44,7 +51,8 @@ SceneObject LevelInterface::Dress() {
       continue;
     }
     SceneObject panel = Instantiate(t, Vec3{}, Quat::Identity(), canvas);
-    panel.SetLocalPosition(t.localPosition());
+    if (auto* pl = panel.GetComponent<PortraitLayout>()) pl->SetWidePosition(t.localPosition());
+    else panel.SetLocalPosition(t.localPosition());
   }
   return canvas;
 }

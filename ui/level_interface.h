@@ -14,6 +14,9 @@ namespace orvan {
 
 class LevelInterface {
  public:
+  // The interface's reference size on a screen held upright (units; 0.75 pixels per unit on a
+  // 360-pixel-wide phone), against 1280x720 on a wide one.
+  static constexpr Vec2 kPortraitReference{480, 854};
   // The panels a level gets, in drawing order (resource paths).
   static const std::vector<std::string>& PanelLayouts();
   // Adds the interface to the current scene when it is a level (has a game control) and has

@@ -17,10 +17,19 @@ Sink<const TextOverlay&>& TextOverlay::onTextOverlayE = textOverlaySignal;
 
 ORV_ON_ENGINE_RESET("floating text handlers", [] { textOverlaySignal.Clear(); });
 
-TextOverlay::TextOverlay(Vec3 p, std::string m, float s) : pos(p), msg(std::move(m)), scale(s) { Announce(*this); }
+Vec3 TextOverlay::GetScatterPos() {
+  const float x = Random::Range(-0.75f, 0.75f);
+  const float y = Random::Range(-0.75f, 0.75f);
+  const float z = Random::Range(-0.75f, 0.75f);
+  return {x, y, z};
+}
+
+TextOverlay::TextOverlay(Vec3 p, std::string m, float s) : pos(p + GetScatterPos()), msg(std::move(m)), scale(s) {
+  Announce(*this);
+}
 
 TextOverlay::TextOverlay(Vec3 p, std::string m, Color col, float s)
-    : pos(p), msg(std::move(m)), scale(s), color(col), useColor(true) {
+    : pos(p + GetScatterPos()), msg(std::move(m)), scale(s), color(col), useColor(true) {
   Announce(*this);
 }
 

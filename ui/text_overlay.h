@@ -16,8 +16,12 @@ struct TextOverlay {
   Color color;
   bool useColor = false;  // false: the interface's default colour
 
+  // Both place the text at p moved by GetScatterPos(), so that numbers of quick hits do not
+  // stack on one spot.
   TextOverlay(Vec3 p, std::string m, float s);
   TextOverlay(Vec3 p, std::string m, Color col, float s);
+  // Up to 0.75 world units each way: x, y and z drawn in that order from the game's generator.
+  static Vec3 GetScatterPos();
 
   static Sink<const TextOverlay&>& onTextOverlayE;
 };

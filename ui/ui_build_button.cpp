@@ -1,5 +1,6 @@
 #include "ui/ui_build_button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -46,20 +47,15 @@ void UIBuildButton::OnEnable() {
   Listen(Orvan::onDragNDropE, [this](bool f) { OnDragNDrop(f); });
 }
 
-void UIBuildButton::AddButton(UnitTower* tower, int index, bool allCallbacks) {
+void UIBuildButton::AddButton(UnitTower* tower, int index) {
   UIButton b = index == 0 ? UIButton(buttonTemplate) : UIButton::Clone(buttonTemplate, fmt::format("BuildButton{}", index + 1));
   if (tower) {
     if (b.imgIcon) b.imgIcon->sprite = tower->iconSprite;
     if (b.label) b.label->text = tower->unitName;
-    if (b.labelAlt) {
-      RscValues cost = tower->GetCost(0);
-      b.labelAlt->text = cost.empty() ? "" : fmt::format("{}", cost[0]);
-    }
   }
   b.SetHighlight(false);
   auto down = [this](SceneObject o, int id) { OnTowerButton(o, id); };
-  if (allCallbacks) b.SetCallback([this](SceneObject o) { OnHoverButton(o); }, [this](SceneObject o) { OnExitButton(o); }, down, nullptr);
-  else b.SetCallback(nullptr, nullptr, down, nullptr);
+  b.SetCallback([this](SceneObject o) { OnHoverButton(o); }, [this](SceneObject o) { OnExitButton(o); }, down, nullptr);
   buttonList.push_back(b);
 }
 
@@ -69,15 +65,10 @@ void UIBuildButton::Start() {
     return;
   }
   auto towers = BuildManager::GetTowerList();
-  for (size_t i = 0; i < towers.size(); ++i) AddButton(towers[i].get(), static_cast<int>(i), !UIMainControl::InTouchMode());
+  for (size_t i = 0; i < towers.size(); ++i) AddButton(towers[i].get(), static_cast<int>(i));
   if (towers.empty()) buttonTemplate.SetActive(false);
-  const bool pointNBuild = !BuildManager::UseDragNDrop();
-  if (pointNBuild) {
-    canvasGroup->alpha = 0;
-    thisObj.SetLocalPosition({0, 99999, 0});
-  }
-  if (layoutGroup) layoutGroup->SetEnabled(!(pointNBuild && UIMainControl::UsePieMenu()));
-  if (pointNBuild && UIMainControl::UsePieMenu()) tooltipObj.SetLocalPosition(tooltipObj.localPosition() + Vec3{0, -60, 0});
+  if (const Widget* w = buttonTemplate.GetComponent<Widget>()) templateAnchors_ = {w->anchorMin, w->anchorMax};
+  tooltipPos_ = tooltipObj.localPosition();
   const auto& rsc = ResourceManager::GetResourceList();
   for (size_t i = 0; i < std::max<size_t>(1, rsc.size()); ++i) {
     UIObject item = i == 0 ? UIObject(tooltipRscItem) : UIObject::Clone(tooltipRscItem, fmt::format("Rsc{}", i + 1));
@@ -85,27 +76,71 @@ void UIBuildButton::Start() {
     tooltipRscItemList.push_back(item);
   }
   if (butCancelObj) {
-    if (pointNBuild) {
-      butCancelObj.SetActive(false);
-    } else {
-      butCancelCanvasG = butCancelObj.GetComponent<WidgetGroup>();
-      if (!butCancelCanvasG) butCancelCanvasG = butCancelObj.AddComponent<WidgetGroup>();
-      if (auto* b = butCancelObj.GetComponent<Button>()) Listen(b->onClick(), [this] { OnCancelBuildButton(); });
-      OnDragNDrop(false);
-    }
+    butCancelCanvasG = butCancelObj.GetComponent<WidgetGroup>();
+    if (!butCancelCanvasG) butCancelCanvasG = butCancelObj.AddComponent<WidgetGroup>();
+    if (auto* b = butCancelObj.GetComponent<Button>()) Listen(b->onClick(), [this] { OnCancelBuildButton(); });
   }
-  if (!pointNBuild) {
-    // The bar stays: shown from the start.
+  started_ = true;
+  ApplySettings();
+}
+
+void UIBuildButton::ApplySettings() {
+  if (!ok_ || !started_) return;
+  // What was on its way goes: a picked button, a preview, a tower being dragged.
+  ClearTouchModeButton();
+  if (BuildManager::InDragNDrop()) BuildManager::ExitDragNDrop();
+  BuildManager::ClearSampleTower();
+  buildInfo.reset();
+  if (delayHide_) StopRoutine(delayHide_);
+  delayHide_ = {};
+  const bool pointNBuild = !BuildManager::UseDragNDrop();
+  const bool pie = pointNBuild && UIMainControl::UsePieMenu();
+  // The bar lays the buttons out; the ring places each itself (Update).
+  if (layoutGroup) {
+    layoutGroup->SetEnabled(!pie);
+    // The bar's backing goes with it: the ring stands on the world.
+    if (Image* backing = layoutGroup->GetComponent<Image>()) backing->SetEnabled(!pie);
+  }
+  for (const UIButton& b : buttonList) {
+    if (Widget* w = b.rootObj.GetComponent<Widget>()) {
+      w->anchorMin = templateAnchors_.first;
+      w->anchorMax = templateAnchors_.second;
+    }
+    SceneObject(b.rootObj).SetLocalPosition({0, 0, 0});
+  }
+  tooltipObj.SetLocalPosition(tooltipPos_ + (pie ? Vec3{0, -60, 0} : Vec3{}));
+  if (pointNBuild) {
+    // Shown at a tapped build point.
+    if (butCancelObj) butCancelObj.SetActive(false);
+    canvasGroup->alpha = 0;
+    thisObj.SetLocalPosition({0, 99999, 0});
+    shown_ = false;
+  } else {
+    // The bar stays, every tower on it, shown from the start.
+    for (size_t i = 0; i < buttonList.size(); ++i) buttonList[i].SetActive(true);
+    OnDragNDrop(false);
     thisObj.SetLocalPosition({0, 0, 0});
     canvasGroup->alpha = 1;
     shown_ = true;
   }
   HideTooltip();
+  UpdateCosts();
 }
 
 void UIBuildButton::OnNewBuildableTower(UnitTower* tower) {
   if (!ok_ || !buttonTemplate) return;
-  AddButton(tower, static_cast<int>(buttonList.size()), true);
+  AddButton(tower, static_cast<int>(buttonList.size()));
+  UpdateCosts();
+}
+
+void UIBuildButton::UpdateCosts() {
+  // What building costs now (perks lower it): the sample tower's price, as the build charges.
+  for (size_t i = 0; i < buttonList.size(); ++i) {
+    if (!buttonList[i].labelAlt) continue;
+    UnitTower* s = BuildManager::GetSampleTower(static_cast<int>(i));
+    RscValues cost = s ? s->GetCost(0) : RscValues{};
+    buttonList[i].labelAlt->text = cost.empty() ? "" : fmt::format("{}", cost[0]);
+  }
 }
 
 void UIBuildButton::OnDragNDrop(bool flag) {
@@ -131,6 +166,7 @@ void UIBuildButton::_Show(const BuildInfo& bInfo) {
     UpdateActiveBuildButtonList();
     if (activeButtonList.empty()) return;
   }
+  UpdateCosts();
   if (delayHide_) StopRoutine(delayHide_);
   delayHide_ = {};
   thisObj.SetLocalPosition({0, 0, 0});
@@ -175,12 +211,14 @@ int UIBuildButton::GetButtonID(SceneObject butObj) const {
 }
 
 void UIBuildButton::OnHoverButton(SceneObject butObj) {
+  if (UIMainControl::InTouchMode()) return;  // the first tap shows what hovering would
   int i = GetButtonID(butObj);
   ShowTooltip(BuildManager::GetSampleTower(i));
   if (!BuildManager::UseDragNDrop() && buildInfo) BuildManager::ShowSampleTower(i, &*buildInfo);
 }
 
 void UIBuildButton::OnExitButton(SceneObject) {
+  if (UIMainControl::InTouchMode()) return;
   HideTooltip();
   if (!BuildManager::UseDragNDrop()) BuildManager::ClearSampleTower();
 }
@@ -254,10 +292,18 @@ void UIBuildButton::Update() {
   if (!ok_ || BuildManager::UseDragNDrop() || !UIMainControl::UsePieMenu() || !buildInfo || !shown_) return;
   Camera* cam = Camera::main();
   if (!cam) return;
-  Vec3 c = cam->WorldToScreenPoint(buildInfo->position) * UIMainControl::GetScaleFactor();
-  c.z = 0;
-  // Ring positions are in the panel's units from the screen's bottom-left corner.
-  auto p = GetPieMenuPos(static_cast<int>(activeButtonList.size()), c, 120, 50);
+  // Ring positions are in the panel's units from the bottom-left corner of the buttons' parent.
+  Vec3 sp = cam->WorldToScreenPoint(buildInfo->position);
+  Vec2 origin;
+  if (!activeButtonList.empty())
+    if (const Widget* w = activeButtonList[0].rootObj.GetComponent<Widget>())
+      if (const Widget* parent = w->ParentWidget()) origin = {parent->rect.x, parent->rect.y};
+  const float k = UIMainControl::GetScaleFactor();
+  Vec3 c{(sp.x - origin.x) * k, (sp.y - origin.y) * k, 0};
+  // Spaced for the buttons' width, so that neighbours on the ring do not overlap.
+  float size = 50;
+  if (const Widget* w = buttonTemplate.GetComponent<Widget>()) size = std::max(size, 0.8f * w->size.x);
+  auto p = GetPieMenuPos(static_cast<int>(activeButtonList.size()), c, 120, size);
   for (size_t i = 0; i < activeButtonList.size(); ++i) {
     SceneObject b = activeButtonList[i].rootObj;
     if (auto* w = b.GetComponent<Widget>()) w->anchorMin = w->anchorMax = {0, 0};

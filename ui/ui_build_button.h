@@ -53,6 +53,11 @@ class UIBuildButton : public Component {
   void HideTooltip();
   void ClearTouchModeButton();
   void UpdateActiveBuildButtonList();
+  void UpdateCosts();
+  // Lays the buttons out for the current settings (drag and drop or a tapped build point; bar
+  // or ring), dropping whatever was being placed. Run at the start and when the player changes
+  // a setting.
+  void ApplySettings();
   static std::vector<Vec3> GetPieMenuPos(int num, Vec3 screenPos, float cutoff, float size);
 
   void DescribeFields(FieldVisitor& v) override;
@@ -64,9 +69,12 @@ class UIBuildButton : public Component {
 
  private:
   Routine DelayHide();
-  void AddButton(UnitTower* tower, int index, bool allCallbacks);
+  void AddButton(UnitTower* tower, int index);
   bool ok_ = true;
+  bool started_ = false;
   bool shown_ = false;
+  std::pair<Vec2, Vec2> templateAnchors_{{0.5f, 0.5f}, {0.5f, 0.5f}};
+  Vec3 tooltipPos_;
   RoutineId delayHide_;
 };
 

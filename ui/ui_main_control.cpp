@@ -47,7 +47,39 @@ void UIMainControl::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(enableInput);
 }
 
-void UIMainControl::Awake() { instance = this; }
+void UIMainControl::Awake() {
+  instance = this;
+  ReadSettings();
+}
+
+void UIMainControl::ReadSettings() {
+  if (Preferences::HasKey(kTouchModeKey)) touchMode = Preferences::GetInt(kTouchModeKey) != 0;
+  if (Preferences::HasKey(kPieBuildMenuKey)) usePieBuildMenu = Preferences::GetInt(kPieBuildMenuKey) != 0;
+  if (BuildManager* bm = BuildManager::GetInstance(); bm && Preferences::HasKey(kDragAndDropKey))
+    bm->buildMode = Preferences::GetInt(kDragAndDropKey) != 0 ? BuildManager::_BuildMode::DragNDrop
+                                                             : BuildManager::_BuildMode::PointNBuild;
+}
+
+void UIMainControl::SetTouchMode(bool on) {
+  Preferences::SetInt(kTouchModeKey, on ? 1 : 0);
+  ApplySettings();
+}
+void UIMainControl::SetPieBuildMenu(bool on) {
+  Preferences::SetInt(kPieBuildMenuKey, on ? 1 : 0);
+  ApplySettings();
+}
+void UIMainControl::SetDragAndDrop(bool on) {
+  Preferences::SetInt(kDragAndDropKey, on ? 1 : 0);
+  ApplySettings();
+}
+
+void UIMainControl::ApplySettings() {
+  if (!instance) return;
+  instance->ReadSettings();
+  // A selection made the other way would be left half done.
+  ClearSelectedTower();
+  if (UIBuildButton::instance) UIBuildButton::instance->ApplySettings();
+}
 void UIMainControl::OnDestroy() {
   if (instance.get() == this) instance = nullptr;
 }
@@ -81,7 +113,32 @@ void UIMainControl::Start() {
   }
 }
 
+bool UIMainControl::BackOut() {
+  // First-person mode and a tower being dragged end on the Cancel action themselves.
+  if (UIFPS::IsOn() || (BuildManager::UseDragNDrop() && BuildManager::InDragNDrop())) return false;
+  if (AbilityManager::IsSelectingTarget()) {
+    AbilityManager::ExitSelectingTargetMode();
+  } else if (UIPerkMenu::IsOn()) {
+    if (!perkMenuOnly) ClosePerkMenu();
+  } else if (UITowerView::IsOn()) {
+    ClearSelectedTower();
+  } else if (UIBuildButton::IsOn() && !BuildManager::UseDragNDrop()) {
+    UIBuildButton::Hide();
+    TowerSelection::ClearSelectedTower();
+  } else if (UIPauseMenu::InSettings()) {
+    UIPauseMenu::CloseSettings();
+  } else if (UIPauseMenu::IsOn() && GameControl::IsGamePaused()) {
+    ResumeGame();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void UIMainControl::Update() {
+  // In play the first stick pans the camera; over a paused screen it moves the focus.
+  plat::Widgets::SetStickNavigation(!GameControl::IsGamePlaying() || UIPerkMenu::IsOn());
+  if (Input::GetPadButtonDown(PadButton::B)) BackOut();
   if (Input::GetKeyDown(Key::Escape)) {
     if (!(BuildManager::UseDragNDrop() && BuildManager::InDragNDrop())) {
       bool owned = UITowerView::IsOn() || AbilityManager::IsSelectingTarget() || UIPerkMenu::IsOn() || UIFPS::IsOn();
@@ -96,9 +153,32 @@ void UIMainControl::Update() {
     OnCursorDown(Input::mousePosition());
 }
 
+namespace {
+// A tower drawn under the pointer, also where its small collider is missed (a finger on a
+// phone, a far camera): the nearest tower whose base or top is within a fingertip on screen.
+UnitTower* TowerNear(Vec3 cursor) {
+  if (UnitTower* t = GameControl::Select(cursor)) return t;
+  Camera* cam = Camera::main();
+  if (!cam) return nullptr;
+  const float reach = 22 * std::max(1.0f, Screen::scale());
+  UnitTower* best = nullptr;
+  float bestD = reach;
+  for (UnitTower* t : FindObjectsOfType<UnitTower>()) {
+    if (t->IsSampleTower() || t->IsDestroyed()) continue;
+    for (float up : {0.0f, 1.0f, 2.0f}) {
+      Vec3 sp = cam->WorldToScreenPoint(t->gameObject().position() + Vec3{0, up, 0});
+      if (sp.z <= 0) continue;
+      float d = Vec3::Distance({sp.x, sp.y, 0}, {cursor.x, cursor.y, 0});
+      if (d < bestD) bestD = d, best = t;
+    }
+  }
+  return best;
+}
+}  // namespace
+
 void UIMainControl::OnCursorDown(Vec3 cursorPos) {
   if (!GameControl::instance) return;
-  UnitTower* tower = GameControl::Select(cursorPos);
+  UnitTower* tower = TowerNear(cursorPos);
   GameControl::SelectTower(tower);
   TowerSelection::SelectTower(tower);
   if (tower) {

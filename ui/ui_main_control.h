@@ -26,6 +26,16 @@ class UIMainControl : public Component {
   bool enableInput = true;
   static inline Ref<UIMainControl> instance;
 
+  // The player's interface settings, kept in the preferences under these keys (1 on, 0 off).
+  // A setting the player never changed keeps the level's own choice. Setting one stores it and
+  // applies it at once (the build buttons are laid out again, a placement under way dropped).
+  static constexpr const char* kTouchModeKey = "Settings_TouchMode";
+  static constexpr const char* kPieBuildMenuKey = "Settings_PieBuildMenu";
+  static constexpr const char* kDragAndDropKey = "Settings_DragAndDrop";
+  static void SetTouchMode(bool on);
+  static void SetPieBuildMenu(bool on);
+  static void SetDragAndDrop(bool on);
+
   static bool InTouchMode() { return instance && instance->touchMode; }
   static bool UsePieMenu() { return instance && instance->usePieBuildMenu; }
   static bool EnableHPOverlay() { return !instance || instance->enableHPOverlay; }
@@ -49,6 +59,9 @@ class UIMainControl : public Component {
   static void ClearSelectedTower();
 
   void OnCursorDown(Vec3 cursorPos);
+  // A controller's B: closes what is open, innermost first (target selection, perk menu,
+  // tower view, build buttons, pause screen). False when there was nothing to close.
+  bool BackOut();
   void OnGameOver(bool won);
   void OnFPSMode(bool flag);
 
@@ -60,6 +73,8 @@ class UIMainControl : public Component {
   void OnDestroy() override;
 
  private:
+  void ReadSettings();
+  static void ApplySettings();
   void _TogglePause();
   void _PauseGame();
   Routine _ResumeGame();

@@ -5,6 +5,7 @@
 #include "core/game_control.h"
 #include "core/orvan.h"
 #include "firstperson/fps_control.h"
+#include "paths/build_manager.h"
 #include "progression/perk_manager.h"
 #include "ui/ui_main_control.h"
 
@@ -108,6 +109,12 @@ void UIPauseMenu::DescribeFields(FieldVisitor& v) {
   ORV_FIELD(butRestartObj);
   ORV_FIELD(butMenuObj);
   ORV_FIELD(butOptionObj);
+  ORV_FIELD(boxObj);
+  ORV_FIELD(settingsObj);
+  ORV_FIELD(butTouchObj);
+  ORV_FIELD(butPieObj);
+  ORV_FIELD(butDragObj);
+  ORV_FIELD(butBackObj);
 }
 void UIPauseMenu::Awake() {
   instance = this;
@@ -123,6 +130,45 @@ void UIPauseMenu::OnEnable() {
   UI::OnClick(*this, butResumeObj, [this] { OnResumeButton(); });
   UI::OnClick(*this, butRestartObj, [this] { OnRestartButton(); });
   UI::OnClick(*this, butMenuObj, [this] { OnMenuButton(); });
+  UI::OnClick(*this, butOptionObj, [this] { OnOptionButton(); });
+  // Each setting switches at once and is kept for the next levels and runs.
+  UI::OnClick(*this, butTouchObj, [this] {
+    UIMainControl::SetTouchMode(!UIMainControl::InTouchMode());
+    UpdateSettingLabels();
+  });
+  UI::OnClick(*this, butPieObj, [this] {
+    UIMainControl::SetPieBuildMenu(!UIMainControl::UsePieMenu());
+    UpdateSettingLabels();
+  });
+  UI::OnClick(*this, butDragObj, [this] {
+    UIMainControl::SetDragAndDrop(!BuildManager::UseDragNDrop());
+    UpdateSettingLabels();
+  });
+  UI::OnClick(*this, butBackObj, [] { CloseSettings(); });
+}
+
+void UIPauseMenu::OnOptionButton() {
+  if (!settingsObj) return;
+  UpdateSettingLabels();
+  if (boxObj) boxObj.SetActive(false);
+  settingsObj.SetActive(true);
+}
+
+void UIPauseMenu::CloseSettings() {
+  if (!instance || !instance->settingsObj) return;
+  instance->settingsObj.SetActive(false);
+  if (instance->boxObj) instance->boxObj.SetActive(true);
+}
+
+void UIPauseMenu::UpdateSettingLabels() {
+  auto label = [](SceneObject button, const char* name, bool on) {
+    if (UIButton b(button); b.label) b.label->text = fmt::format("{}: {}", name, on ? "On" : "Off");
+  };
+  label(butTouchObj, "Touch Mode", UIMainControl::InTouchMode());
+  label(butPieObj, "Pie Build Menu", UIMainControl::UsePieMenu());
+  label(butDragObj, "Drag and Drop", BuildManager::UseDragNDrop());
+  // The ring of buttons is the tap-a-platform way of building: it means nothing while dragging.
+  if (Button* b = butPieObj.GetComponent<Button>()) b->interactable = !BuildManager::UseDragNDrop();
 }
 void UIPauseMenu::OnDestroy() {
   if (instance.get() == this) instance = nullptr;
@@ -142,6 +188,7 @@ void UIPauseMenu::_Show() {
 }
 void UIPauseMenu::_Hide() {
   shown_ = false;
+  CloseSettings();
   UIMainControl::FadeOut(canvasGroup, 0.25f);
   StartRoutine(DelayHide());
 }

@@ -43,6 +43,8 @@ class UIMessage : public Component {
 class UIPauseMenu : public Component {
   ORV_COMPONENT(UIPauseMenu, Component)
   SceneObject butResumeObj, butRestartObj, butMenuObj, butOptionObj;
+  // The settings the Options button opens in place of the menu's box (all optional).
+  SceneObject boxObj, settingsObj, butTouchObj, butPieObj, butDragObj, butBackObj;
   SceneObject thisObj;
   Ref<WidgetGroup> canvasGroup;
   static inline Ref<UIPauseMenu> instance;
@@ -54,7 +56,11 @@ class UIPauseMenu : public Component {
   void OnResumeButton();
   void OnRestartButton();
   void OnMenuButton();
-  void OnOptionButton() {}
+  void OnOptionButton();
+  static bool InSettings() { return instance && instance->settingsObj && instance->settingsObj.activeSelf(); }
+  // Back from the settings to the menu.
+  static void CloseSettings();
+  void UpdateSettingLabels();
   void DescribeFields(FieldVisitor& v) override;
   void Awake() override;
   void OnEnable() override;

@@ -9,6 +9,7 @@
 #include "core/resource_manager.h"
 #include "firstperson/fps_control.h"
 #include "support/tower_selection.h"
+#include "ui/portrait_layout.h"
 #include "ui/ui_main_control.h"
 #include "ui/ui_screens.h"
 #include "units/unit_tower.h"
@@ -60,6 +61,9 @@ void UITowerView::Awake() {
   instance = this;
   canvasGroup = UI::GroupOf(thisObj);
   canvasGroup->alpha = 0;
+  // Hidden, it lets the pointer through wherever it is placed (the level's interface puts each
+  // panel where its layout says after it wakes).
+  canvasGroup->blocksRaycasts = false;
   thisObj.SetLocalPosition({0, 9999, 0});
   butSell = UIButton(butSellObj);
   butUpgrade1 = UIButton(butUpgradeObj1);
@@ -93,15 +97,13 @@ void UITowerView::Start() {
   }
   rscPanelObj.SetActive(false);
   towerPanelPosX = towerPanelObj.localPosition().x;
-  const bool touch = UIMainControl::InTouchMode();
-  butSell.SetCallback(touch ? UIObject::Callback() : [this](SceneObject) { OnHoverSellButton(); },
-                      touch ? UIObject::Callback() : [this](SceneObject) { OnExitSellButton(); },
+  // In touch mode the first tap shows what hovering shows elsewhere: hovering does nothing.
+  auto hover = [](auto fn) { return [fn](SceneObject) { if (!UIMainControl::InTouchMode()) fn(); }; };
+  butSell.SetCallback(hover([this] { OnHoverSellButton(); }), hover([this] { OnExitSellButton(); }),
                       [this](SceneObject, int) { OnSellButton(); }, nullptr);
-  butUpgrade1.SetCallback(touch ? UIObject::Callback() : [this](SceneObject) { OnHoverUpgradeButton(0); },
-                          touch ? UIObject::Callback() : [this](SceneObject) { OnExitUpgradeButton(); },
+  butUpgrade1.SetCallback(hover([this] { OnHoverUpgradeButton(0); }), hover([this] { OnExitUpgradeButton(); }),
                           [this](SceneObject, int) { OnUpgradeButton(0); }, nullptr);
-  butUpgrade2.SetCallback(touch ? UIObject::Callback() : [this](SceneObject) { OnHoverUpgradeButton(1); },
-                          touch ? UIObject::Callback() : [this](SceneObject) { OnExitUpgradeButton(); },
+  butUpgrade2.SetCallback(hover([this] { OnHoverUpgradeButton(1); }), hover([this] { OnExitUpgradeButton(); }),
                           [this](SceneObject, int) { OnUpgradeButton(1); }, nullptr);
   for (const UIButton* b : {&butSell, &butUpgrade1, &butUpgrade2}) b->SetHighlight(false);
 }
@@ -127,6 +129,7 @@ void UITowerView::_Show(UnitTower* tower) {
   if (delayHide_) StopRoutine(delayHide_);
   delayHide_ = {};
   thisObj.SetLocalPosition({0, 0, 0});
+  canvasGroup->blocksRaycasts = true;
   if (wasClosed) UIMainControl::FadeIn(canvasGroup, 0.25f);
 }
 
@@ -175,8 +178,16 @@ void UITowerView::Update() {
   if (!ok_ || !t) return;
   if (Camera* cam = Camera::main()) {
     Vec3 sp = cam->WorldToScreenPoint(t->gameObject().position());
+    // The panel stands at the side of the screen away from the tower, mirrored from its own
+    // side; on a screen held upright it covers most of the width and stays where it is.
     Vec3 lp = towerPanelObj.localPosition();
-    towerPanelObj.SetLocalPosition({sp.x > Screen::width() / 2.0f ? -towerPanelPosX : towerPanelPosX, lp.y, lp.z});
+    Widget* w = towerPanelObj.GetComponent<Widget>();
+    if (w && !PortraitLayout::IsPortrait()) {
+      const bool onRight = sp.x <= Screen::width() / 2.0f;
+      const float side = onRight ? 1.0f : 0.0f;
+      w->anchorMin.x = w->anchorMax.x = w->pivot.x = side;
+      towerPanelObj.SetLocalPosition({onRight ? -std::fabs(towerPanelPosX) : std::fabs(towerPanelPosX), lp.y, lp.z});
+    }
   }
   if (towerInConstruction && !t->IsInConstruction()) UpdateUpgradeButton();
   if (lbRange) lbRange->text = fmt::format("Range {:.1f}", t->GetRange());
@@ -194,7 +205,10 @@ void UITowerView::_Hide() {
 
 Routine UITowerView::DelayHide() {
   co_await Seconds(0.25f);
-  if (!currentTower) thisObj.SetLocalPosition({0, 9999, 0});
+  if (!currentTower) {
+    thisObj.SetLocalPosition({0, 9999, 0});
+    canvasGroup->blocksRaycasts = false;
+  }
   delayHide_ = {};
 }
 

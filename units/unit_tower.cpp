@@ -377,6 +377,7 @@ Routine UnitTower::DragNDropRoutine(int pointerID) {
       if (info.platform) thisT.SetRotation(info.platform->gameObject().rotation());
     }
     IndicatorControl::SetBuildTileIndicator(info);
+    BuildManager::SetDragPlacement(this, info);
     bool onUI = Input::IsPointerOverUI(pointerID);
     auto tryBuild = [&] {
       if (onUI) return;
@@ -396,6 +397,7 @@ Routine UnitTower::DragNDropRoutine(int pointerID) {
     co_await NextFrame();
   }
   inDragNDropRoutine = false;
+  BuildManager::SetDragPlacement(nullptr, {});
   Orvan::OnDragNDrop(false);
   IndicatorControl::SetDragNDropPhase(false);
   gameObject().SetActive(false);

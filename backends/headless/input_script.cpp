@@ -26,6 +26,8 @@ void InputEvent::ApplyTo(InputState& s) const {
     case Type::Key: s.SetKey(key, down); break;
     case Type::Axis: s.Axis(axis, value); break;
     case Type::Scroll: s.Scroll(value); break;
+    case Type::PadButton: s.SetPadButton(static_cast<plat::PadButton>(id), down); break;
+    case Type::PadStick: s.PadStick(pos); break;
   }
 }
 
@@ -101,6 +103,17 @@ Builder& Builder::Axis(std::string_view name, float v) {
   return Add(frame_, AxisEv(name, v));
 }
 Builder& Builder::Scroll(float n) { return Add(frame_, ScrollEv(n)); }
+Builder& Builder::PadButton(plat::PadButton b, bool down) {
+  InputEvent e = Ev(T::PadButton, static_cast<int>(b));
+  e.down = down;
+  return Add(frame_, e);
+}
+Builder& Builder::PadPress(plat::PadButton b, int frames) {
+  PadButton(b, true);
+  InputEvent e = Ev(T::PadButton, static_cast<int>(b));
+  return Add(frame_ + std::max(1, frames), e);
+}
+Builder& Builder::PadStick(Vec2 v) { return Add(frame_, Ev(T::PadStick, 0, v)); }
 
 Builder& Builder::Tap(Vec2 p, int f) {
   Add(frame_, Ev(T::TouchDown, f, p));
@@ -154,6 +167,8 @@ const char* TypeName(T t) {
     case T::Key: return "key";
     case T::Axis: return "axis";
     case T::Scroll: return "scroll";
+    case T::PadButton: return "padButton";
+    case T::PadStick: return "padStick";
   }
   return "";
 }
@@ -258,6 +273,8 @@ json InputScript::ToJson() const {
       }
       case T::Axis: j["name"] = e.axis; j["value"] = e.value; break;
       case T::Scroll: j["delta"] = e.value; break;
+      case T::PadButton: j["button"] = PadButtonName(static_cast<plat::PadButton>(e.id)); j["down"] = e.down; break;
+      case T::PadStick: j["value"] = Pos(e.pos); break;
     }
     list.push_back(std::move(j));
   }
@@ -284,7 +301,7 @@ std::optional<InputScript> InputScript::FromJson(const json& j, std::string_view
   } else {
     static const std::set<std::string> kTypes = {"touchDown", "touchMove", "touchUp", "touchCancel", "touchCancelAll", "mouseMove",
                                                  "mouseMotion", "mouseButton", "key", "axis", "scroll", "tap",
-                                                 "drag", "mouseDrag", "press", "click"};
+                                                 "drag", "mouseDrag", "press", "click", "padButton", "padStick", "padPress"};
     for (size_t i = 0; i < list->size(); ++i) {
       const json& e = (*list)[i];
       std::vector<std::string> problems;
@@ -359,6 +376,23 @@ std::optional<InputScript> InputScript::FromJson(const json& j, std::string_view
         Vec2 from = r.Point("from"), to = r.Point("to");
         int n = frames();
         if (fits(int64_t{n} + 1)) mouse ? b.MouseDrag(from, to, n, who) : b.Drag(from, to, n, who);
+      } else if (type == "padButton" || type == "padPress") {
+        const bool press = type == "padPress";
+        if (press) r.Allow({"button", "frames"});
+        else r.Allow({"button", "down"});
+        std::optional<plat::PadButton> pb;
+        if (!e.contains("button") || !e["button"].is_string() || !(pb = PadButtonFromName(e["button"].get<std::string>())))
+          problems.push_back("\"button\" must name a controller button (\"A\", \"B\", \"DPadUp\", ...)");
+        if (press) {
+          int n = r.Int("frames", 1, 1, 100000);
+          if (pb && fits(n)) b.PadPress(*pb, n);
+        } else {
+          bool down = r.Bool("down");
+          if (pb) b.PadButton(*pb, down);
+        }
+      } else if (type == "padStick") {
+        r.Allow({"value"});
+        b.PadStick(r.Point("value"));
       } else if (type == "press") {
         r.Allow({"key", "frames"});
         Key k = r.KeyField("key");

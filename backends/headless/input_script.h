@@ -18,13 +18,14 @@ namespace plat {
 // One fed event, as a script stores it.
 struct InputEvent {
   enum class Type : uint8_t {
-    TouchDown, TouchMove, TouchUp, TouchCancel, TouchCancelAll, MouseMove, MouseMotion, MouseButton, Key, Axis, Scroll
+    TouchDown, TouchMove, TouchUp, TouchCancel, TouchCancelAll, MouseMove, MouseMotion, MouseButton, Key, Axis, Scroll,
+    PadButton, PadStick
   };
   Type type = Type::MouseMove;
-  int id = 0;        // finger id (touches) or button (MouseButton)
-  Vec2 pos;          // position, or travel for MouseMotion
+  int id = 0;        // finger id (touches) or button (MouseButton, PadButton)
+  Vec2 pos;          // position, travel for MouseMotion, the stick's value for PadStick
   Key key = Key::None;
-  bool down = false;  // MouseButton, Key
+  bool down = false;  // MouseButton, Key, PadButton
   float value = 0;    // Axis value, Scroll notches
   std::string axis;   // Axis name
 
@@ -70,6 +71,11 @@ class InputScript {
     Builder& KeyUp(Key key);
     Builder& Axis(std::string_view name, float value);
     Builder& Scroll(float notches);
+    // A game controller: a button down and up, a button pressed now and released `frames`
+    // frames later, and the first stick held at `value` from now on.
+    Builder& PadButton(plat::PadButton b, bool down);
+    Builder& PadPress(plat::PadButton b, int frames = 1);
+    Builder& PadStick(Vec2 value);
 
    private:
     Builder& Add(int64_t frame, InputEvent e);
@@ -92,8 +98,9 @@ class InputScript {
   // JSON: {"events": [{"frame": 3, "type": "tap", "pos": [640, 360]}, ...]} or the bare list.
   // Types: touchDown touchMove touchUp touchCancel (finger, pos), touchCancelAll, mouseMove (pos), mouseMotion
   // (delta [x, y]), mouseButton (button, down), key (key, down), axis (name, value), scroll
-  // (delta), and the helpers tap (pos, finger), drag and mouseDrag (from, to, frames, finger or
-  // button), press (key, frames), click (pos, button). Keys by name ("Escape") or code (27).
+  // (delta), padButton (button, down), padStick (value [x, y]), and the helpers tap (pos,
+  // finger), drag and mouseDrag (from, to, frames, finger or button), press (key, frames),
+  // padPress (button, frames), click (pos, button). Pad buttons by name ("A", "DPadLeft"). Keys by name ("Escape") or code (27).
   // An entry whose events would reach past kLastFrame is refused.
   // ToJson writes the plain events, one per entry.
   nlohmann::json ToJson() const;

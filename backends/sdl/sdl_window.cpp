@@ -221,6 +221,15 @@ class Window::Feed {
     in_.TouchUp(id, p);
     Tell(InputEvent::Type::TouchUp, id, p);
   }
+  void SetPadButton(PadButton b, bool down) {
+    in_.SetPadButton(b, down);
+    Tell(InputEvent::Type::PadButton, static_cast<int>(b), {}, Key::None, down);
+  }
+  void PadStick(Vec2 v) {
+    if (v.x == in_.padStick().x && v.y == in_.padStick().y) return;
+    in_.PadStick(v);
+    Tell(InputEvent::Type::PadStick, 0, v);
+  }
   void Axis(const char* name, float v) {
     in_.Axis(name, v);
     if (!record_) return;
@@ -258,6 +267,8 @@ void Window::CloseController(int instanceId, Feed& input) {
       input.Axis("Turn X", 0);
       input.Axis("Turn Y", 0);
       input.MouseButton(0, false);
+      for (int b = 0; b < kPadButtonCount; ++b) input.SetPadButton(static_cast<PadButton>(b), false);
+      input.PadStick({});
       Log::Message("controller disconnected");
     }
 }
@@ -327,10 +338,16 @@ void Window::HandleEvent(const SDL_Event& e, Feed& in) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      // A presses the focused button (or selects where the pointer is), B backs out, the d-pad
+      // moves the interface's focus (platform/widget.h).
       switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: in.MouseButton(0, down); break;  // selects where the pointer is
+        case SDL_CONTROLLER_BUTTON_A: in.SetPadButton(PadButton::A, down); break;
+        case SDL_CONTROLLER_BUTTON_B: in.SetPadButton(PadButton::B, down); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: in.SetPadButton(PadButton::DPadUp, down); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: in.SetPadButton(PadButton::DPadDown, down); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: in.SetPadButton(PadButton::DPadLeft, down); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: in.SetPadButton(PadButton::DPadRight, down); break;
         // The other buttons press the key the player gave their action, so they follow a rebinding.
-        case SDL_CONTROLLER_BUTTON_B: in.SetKey(in.KeyFor(Action::Cancel), down); break;
         case SDL_CONTROLLER_BUTTON_START: in.SetKey(in.KeyFor(Action::Cancel), down); break;
         case SDL_CONTROLLER_BUTTON_X: in.SetKey(in.KeyFor(Action::Fire), down); break;
         case SDL_CONTROLLER_BUTTON_Y: in.SetKey(in.KeyFor(Action::Reload), down); break;
@@ -367,6 +384,7 @@ bool Window::PumpEvents(InputState& state, const std::function<void(const InputE
     in.Axis("Vertical", std::clamp(v, -1.0f, 1.0f));
     in.Axis("Turn X", tx);
     in.Axis("Turn Y", ty);
+    in.PadStick({std::clamp(h, -1.0f, 1.0f), std::clamp(v, -1.0f, 1.0f)});
     if (std::fabs(zoom) > 0.05f) in.Axis("Mouse ScrollWheel", zoom * 0.03f);
   }
   return !quit_;

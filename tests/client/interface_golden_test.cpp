@@ -1,6 +1,7 @@
 // Golden images of the interface's screens at a desktop window (1280x720) and a phone in
-// portrait (360x640): the demo menu, the HUD in play, the pause screen, the perk menu and the
-// game-over screen, each reached by clicks and keys at screen positions (tests/client/scripts).
+// portrait (360x640): the demo menu, the HUD in play, the pause screen, the perk menu, the
+// game-over screen and the tower view, each reached by clicks and keys at screen positions
+// (tests/client/scripts).
 // Compared as the level golden images are; a mismatch leaves the picture in build/<preset>/golden/.
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ const Shot kShots[] = {
     {"pause", "Orvan_Demo_Maze", "auto", 660, "pause.json"},
     {"perk_menu", "Orvan_Demo_Maze", "auto", 120, "perks_%s.json"},
     {"game_over", "Orvan_Demo_Maze", "none", 3000, "gameover_%s.json"},
+    // A cannon built by hand, then tapped: its view beside it.
+    {"tower_view", "Orvan_Demo_Maze", "player", 540, "towerview_%s.json"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, InterfaceGolden, testing::Combine(testing::ValuesIn(kShots), testing::Values("1280x720", "360x640")),

@@ -62,14 +62,16 @@ TEST_F(FPSControlTest, TakeOverAimFireReloadAndLeave) {
   EXPECT_EQ(reloads, (std::vector<bool>{true, false}));
   EXPECT_EQ(FPSControl::GetCurrentAmmoCount(), 3);
 
-  // Each round resolves on impact: damage, critical, shield pierce, shield break, in that order.
-  ASSERT_EQ(draws.size(), 12u);
+  // Each round resolves on impact: damage, critical, shield pierce, shield break, in that order,
+  // then the three draws that scatter its floating number.
+  ASSERT_EQ(draws.size(), 21u);
   float expected = 0;
   for (size_t i = 0; i < 3; ++i) {
-    float dmg = static_cast<float>(draws.values[4 * i]);
+    float dmg = static_cast<float>(draws.values[7 * i]);
     EXPECT_GE(dmg, 8);
     EXPECT_LE(dmg, 12);
-    if (draws.values[4 * i + 1] < 0.5) dmg *= 2;
+    for (size_t k = 4; k < 7; ++k) EXPECT_LE(std::abs(draws.values[7 * i + k]), 0.75) << "scatter " << i;
+    if (draws.values[7 * i + 1] < 0.5) dmg *= 2;
     expected += dmg * 0.5f;  // pierce against light armour
   }
   EXPECT_NEAR(creep->HP, 1000 - expected, 1e-3f);

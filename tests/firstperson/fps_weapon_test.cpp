@@ -121,10 +121,11 @@ TEST_F(FPSWeaponTest, ThreeShootPointsThreeShotsOneEventOneRoll) {
   for (ShootObject* so : plat::FindObjectsOfType<ShootObject>()) flying += so->gameObject().activeInHierarchy() ? 1 : 0;
   EXPECT_EQ(flying, 3);
   EXPECT_EQ(shots, 1);
-  // The three rounds carry one attack: the first to strike rolls it, each delivers a third.
+  // The three rounds carry one attack: the first to strike rolls it, each delivers a third
+  // (and scatters its own floating number: three draws each).
   DrawLog draws;
   GameSeconds(0.5f);
-  ASSERT_EQ(draws.size(), 4u);
+  ASSERT_EQ(draws.size(), 4u + 3u * 3u);
   EXPECT_NEAR(creep->HP, 1000 - draws.values[0], 1e-3f);
 }
 

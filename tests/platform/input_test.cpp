@@ -382,6 +382,10 @@ std::vector<std::string> Replay(const InputScript& script, int frames) {
     if (s.GetKeyUp(Key::Escape)) line += " Esc-up";
     if (s.GetMouseButtonDown(1)) line += " R-down";
     if (s.GetMouseButtonUp(1)) line += " R-up";
+    if (s.GetPadButtonDown(PadButton::DPadLeft)) line += " Left-down";
+    if (s.GetPadButtonUp(PadButton::DPadLeft)) line += " Left-up";
+    if (s.GetActionDown(Action::Cancel) && !s.GetKeyDown(Key::Escape)) line += " Cancel-down";
+    if (s.padStick().y != 0) line += fmt::format(" stick {}", s.padStick().y);
     out.push_back(line);
   }
   return out;
@@ -415,7 +419,7 @@ TEST(Script, JsonRoundTripAndFileLoad) {
   script.At(0).MouseMove({1, 2}).MouseMotion({3, -4}).MouseButton(2, true).Scroll(-1).Axis("Horizontal", 0.5f);
   script.At(2).Tap({10, 20}, 3).TouchCancel(1).KeyDown(static_cast<Key>(300)).Press(Key::Q);
   script.At(1).MouseDrag({0, 0}, {4, 4}, 2, 1);
-  script.At(3).TouchCancelAll();
+  script.At(3).TouchCancelAll().PadPress(PadButton::B, 2).PadStick({0.5f, -1});
   json j = script.ToJson();
   std::vector<std::string> errors;
   auto back = InputScript::FromJson(j, "mem", &errors);
@@ -439,14 +443,23 @@ TEST(Script, JsonRoundTripAndFileLoad) {
     {"frame": 1, "type": "tap", "pos": [640, 360]},
     {"frame": 3, "type": "drag", "from": [0, 0], "to": [30, 60], "frames": 3, "finger": 2},
     {"frame": 8, "type": "press", "key": "escape", "frames": 2},
-    {"frame": 10, "type": "click", "pos": [5, 5], "button": 1}
+    {"frame": 10, "type": "click", "pos": [5, 5], "button": 1},
+    {"frame": 11, "type": "padPress", "button": "dpadleft", "frames": 2},
+    {"frame": 11, "type": "padButton", "button": "B", "down": true},
+    {"frame": 12, "type": "padStick", "value": [0, 0.5]}
   ])";
   auto loaded = InputScript::Load(file, &errors);
   ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors[0]);
   InputScript same;
   same.At(1).Tap({640, 360}).Then(2).Drag({0, 0}, {30, 60}, 3, 2).Then(5).Press(Key::Escape, 2);
   same.At(10).Click({5, 5}, 1);
-  EXPECT_EQ(Replay(*loaded, 13), Replay(same, 13));
+  same.At(11).PadPress(PadButton::DPadLeft, 2).PadButton(PadButton::B, true).Then(1).PadStick({0, 0.5f});
+  const auto replayed = Replay(*loaded, 15);
+  EXPECT_EQ(replayed, Replay(same, 15));
+  // The controller's B is a Cancel; its d-pad and stick read as given.
+  EXPECT_EQ(replayed[11], " R-up Left-down Cancel-down");
+  EXPECT_EQ(replayed[12], " stick 0.5");
+  EXPECT_EQ(replayed[13], " Left-up stick 0.5");
   std::filesystem::remove_all(tmpl);
 }
 
@@ -479,6 +492,8 @@ TEST(Script, BrokenScriptsNameTheFileTheEntryAndTheProblem) {
         "holds (2147483647)"}},
       {R"({"event": []})", {"f.json: unknown field \"event\"", "f.json: missing \"events\""}},
       {R"({"events": 3})", {"f.json: events must be a list of events"}},
+      {R"([{"frame": 0, "type": "padPress", "button": "Z"}])",
+       {"f.json: events[0]: \"button\" must name a controller button (\"A\", \"B\", \"DPadUp\", ...)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -4,6 +4,8 @@
 // step checks what the player would see: texts, panels on screen, bar fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "backends/headless/headless.h"
@@ -15,6 +17,10 @@
 #include "ui/level_interface.h"
 #include "ui/ui_overlays.h"
 #include "ui/ui_main_control.h"
+#include "paths/build_manager.h"
+#include "paths/platform_td.h"
+#include "paths/sub_path.h"
+#include "support/level_view.h"
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
 #include "tests/common/world.h"
@@ -42,9 +48,15 @@ class InterfaceTest : public orvtest::WorldTest {
     WorldTest::TearDown();
     Resources::SetAssetRoot(std::string(ORVAN_TEST_DATA) + "/no_assets");
   }
-  void Open(const char* scene) {
+  void Open(const char* scene, bool withView = false) {
     ASSERT_TRUE(SceneManager::LoadSceneNow(scene));
-    SceneDressing::Begin();
+    if (withView)  // as a player's window dresses a level: its look as well as its interface
+      SceneDressing::Begin([] {
+        LevelInterface::Dress();
+        if (GameControl::instance) SceneObject::Create("LevelView").AddComponent<LevelView>()->Dress();
+      });
+    else
+      SceneDressing::Begin();
     Step(2);
   }
   void Step(int n = 1) {
@@ -88,7 +100,39 @@ class InterfaceTest : public orvtest::WorldTest {
     Step(frames);
   }
   void Wait(float seconds) { Step(static_cast<int>(seconds * 60)); }
+  void Pad(PadButton b, int frames = 3) {
+    backend.script().At(static_cast<int>(backend.framesRun())).PadPress(b);
+    Step(frames);
+  }
+  // The path of the button that shows the controller's focus ("" for none).
+  std::string Focused() const {
+    std::string out;
+    for (const auto& e : seen().elements)
+      if (e.isButton && e.buttonState == ButtonState::Focused)
+        out += (out.empty() ? "" : " and ") + (e.path.starts_with("Canvas/") ? e.path.substr(7) : e.path);
+    return out;
+  }
   int Gold() const { return std::stoi(seen().TextOf("HUD/TopLeft/Resources/Rsc1/Text")); }
+
+  // The level opened on a desktop window and again on a phone held upright.
+  void OnDesktopAndPhone(const std::function<void(int, int)>& check) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{360, 640}}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      Screen::SetSize(w, h);
+      Open("Orvan_Demo_Maze");
+      Step(5);
+      check(w, h);
+      SceneDressing::End();
+    }
+  }
+  // The creeps' crossing of the westmost walkable platform.
+  static const SubPath* WestCrossing() {
+    PlatformTD* west = nullptr;
+    for (PlatformTD* p : FindObjectsOfType<PlatformTD>())
+      if (p->IsWalkable() && !p->subPathList.empty() && (!west || p->gameObject().position().x < west->gameObject().position().x))
+        west = p;
+    return west ? west->subPathList[0] : nullptr;
+  }
 
   HeadlessBackend backend;
   std::string warnings;
@@ -131,6 +175,7 @@ TEST_F(InterfaceTest, SpawnBuildInspectUpgradeSell) {
   EXPECT_EQ(seen().TextOf("Tooltip/Name"), "Cannon");
   const int cost = std::stoi(seen().TextOf("Tooltip/Cost/Rsc1/Text"));
   EXPECT_GT(cost, 0);
+  EXPECT_EQ(seen().TextOf("Bar/BuildButton/TextAlt"), std::to_string(cost));  // the price on the button is the one charged
   Click("Bar/BuildButton", 30);
   EXPECT_EQ(Gold(), 220 - cost);
   EXPECT_FALSE(Visible("BuildButtons/Bar"));
@@ -151,6 +196,22 @@ TEST_F(InterfaceTest, SpawnBuildInspectUpgradeSell) {
   Click("ButPriority");
   EXPECT_NE(seen().TextOf("ButPriority/Text"), before);
   EXPECT_EQ(seen().TextOf("ButPriority/Text").rfind("Target: ", 0), 0u);
+
+  // Upgrade: its price shows under the pointer, the gold falls by it, and once the new level
+  // is built the view says so.
+  ASSERT_TRUE(Visible("Upgrades/ButUpgrade1"));
+  EXPECT_EQ(seen().TextOf("Upgrades/ButUpgrade1/Text"), "Upgrade");
+  Hover("Upgrades/ButUpgrade1");
+  ASSERT_TRUE(Visible("TowerPanel/RscPanel"));
+  const int upgradeCost = std::stoi(seen().TextOf("RscPanel/Rsc1/Text"));
+  EXPECT_GT(upgradeCost, 0);
+  const int beforeUpgrade = Gold();
+  Click("Upgrades/ButUpgrade1", 3);
+  EXPECT_EQ(Gold(), beforeUpgrade - upgradeCost);
+  Wait(4);
+  ClickWorld(towerAt, 20);
+  ASSERT_TRUE(Visible("TowerView/TowerPanel"));
+  EXPECT_EQ(seen().TextOf("TowerPanel/Title/Level"), "lvl2");
 
   // Sell: the refund shows under the pointer, the tower goes and the view closes.
   Hover("Actions/ButSell");
@@ -182,6 +243,374 @@ TEST_F(InterfaceTest, RefusedBuildShowsItsMessage) {
   EXPECT_TRUE(Visible("BuildButtons/Bar"));
   Wait(2.2f);
   EXPECT_FALSE(Visible("Messages/TextMessage"));
+}
+
+// The creep route lines of the frame (the level view draws them at its route width).
+std::vector<FrameRecord::Line> RouteLines(const FrameRecord& f) {
+  std::vector<FrameRecord::Line> out;
+  for (const auto& l : f.lines)
+    if (l.startWidth > 0.3f) out.push_back(l);
+  return out;
+}
+bool SameColour(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.02f; }
+// A drawn mesh within a cell of `at` whose colour is mostly red.
+bool RedMeshNear(const FrameRecord& f, Vec3 at) {
+  for (const auto& m : f.meshes)
+    if (Vec3::Distance(m.position, at) < 1.2f && m.material.color.r > 0.6f && m.material.color.g < 0.4f &&
+        m.material.color.b < 0.4f)
+      return true;
+  return false;
+}
+
+TEST_F(InterfaceTest, PlacingATowerShowsTheNewRouteAndMarksARefusal) {
+  Open("Orvan_Demo_Maze", true);
+  const LevelView& view = *FindObjectOfType<LevelView>();
+  const auto before = RouteLines(seen());
+  ASSERT_FALSE(before.empty());
+  for (const auto& l : before) EXPECT_TRUE(SameColour(l.color, view.routeColour));
+
+  // A cell on the creeps' way across the west platform: the preview shows the detour.
+  const SubPath* crossing = WestCrossing();
+  ASSERT_TRUE(crossing);
+  ASSERT_GT(crossing->path.size(), 4u);
+  const Vec3 onRoute = crossing->path[crossing->path.size() / 2];
+  ClickWorld(onRoute, 10);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  Hover("Bar/BuildButton");
+  Step(2);
+  auto preview = RouteLines(seen());
+  ASSERT_EQ(preview.size(), before.size());
+  bool changed = false;
+  for (size_t i = 0; i < preview.size(); ++i) {
+    EXPECT_TRUE(SameColour(preview[i].color, view.previewRouteColour));
+    changed = changed || preview[i].points != before[i].points;
+  }
+  EXPECT_TRUE(changed) << "the previewed route is the route of today";
+  EXPECT_FALSE(RedMeshNear(seen(), onRoute));
+  // The detour shown is the one the creeps take once the tower stands.
+  const auto shown = preview;
+  Click("Bar/BuildButton", 30);
+  ASSERT_EQ(FindObjectsOfType<UnitTower>().size(), 1u);
+  Wait(0.5f);
+  auto after = RouteLines(seen());
+  ASSERT_EQ(after.size(), shown.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_TRUE(SameColour(after[i].color, view.routeColour));
+    EXPECT_EQ(after[i].points, shown[i].points) << "route " << i;
+  }
+
+  // The crossing's entry cell: a wall there would cut the route, so only the mine is offered,
+  // and with it the routes stay as they are.
+  const Vec3 entry = crossing->startN->pos;
+  ClickWorld(entry, 10);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  EXPECT_FALSE(Visible("Bar/BuildButton"));
+  std::string mine;
+  for (int i = 2; i <= 9 && mine.empty(); ++i)
+    if (seen().TextOf("Bar/BuildButton" + std::to_string(i) + "/Text") == "Mine") mine = "Bar/BuildButton" + std::to_string(i);
+  ASSERT_FALSE(mine.empty());
+  const auto now = RouteLines(seen());
+  Hover(mine);
+  Step(2);
+  EXPECT_FALSE(RedMeshNear(seen(), entry));
+  auto withMine = RouteLines(seen());
+  ASSERT_EQ(withMine.size(), now.size());
+  for (size_t i = 0; i < withMine.size(); ++i) EXPECT_EQ(withMine[i].points, now[i].points);
+  Hover("HUD/TopLeft/Resources");
+
+  // Towers until the gold runs short: then the next free cell shows the tower tinted and the
+  // routes as they are, since nothing would be built.
+  bool poor = false;
+  for (int i = 0; i < 16 && !poor; ++i) {
+    const Vec3 cell{-29.5f + 3.0f * static_cast<float>(i % 5), 0, 6.0f - 3.0f * static_cast<float>(i / 5)};
+    ClickWorld(cell, 10);
+    if (!Visible("BuildButtons/Bar")) continue;
+    Hover("Bar/BuildButton");
+    Step(2);
+    const auto lines = RouteLines(seen());
+    const bool red = BuildManager::CurrentPlacement() && RedMeshNear(seen(), BuildManager::CurrentPlacement()->info.position);
+    if (red && !lines.empty() && SameColour(lines[0].color, view.routeColour)) {
+      poor = true;
+      Click("Bar/BuildButton", 10);
+      EXPECT_EQ(seen().TextOf("Messages/TextMessage"), "Insufficient Resource");
+      break;
+    }
+    if (!red) Click("Bar/BuildButton", 20);
+  }
+  EXPECT_TRUE(poor);
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, AControllerMovesTheFocusPressesAndBacksOut) {
+  Open(DemoMenu::kScene);
+  EXPECT_EQ(Focused(), "");
+  // The first step lands on the first level; the focus shows its tooltip as a pointer would.
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "DemoMenu/Frame/Button");
+  {  // outlined
+    const FrameRecord::Element* top = seen().Find("FocusFrame/Top");
+    const FrameRecord::Element* bottom = seen().Find("FocusFrame/Bottom");
+    const FrameRecord::Element* b = seen().Find("DemoMenu/Frame/Button");
+    ASSERT_TRUE(top && bottom && b);
+    EXPECT_LE(top->rect.x, b->rect.x);
+    EXPECT_GE(top->rect.x + top->rect.width, b->rect.x + b->rect.width);
+    EXPECT_GE(top->rect.y, b->rect.y + b->rect.height - 0.5f);
+    EXPECT_LE(bottom->rect.y + bottom->rect.height, b->rect.y + 0.5f);
+  }
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "DemoMenu/Frame/Button2");
+  EXPECT_EQ(seen().TextOf("DemoMenu/Tooltip").rfind("A level that uses series of build platforms", 0), 0u);
+  Pad(PadButton::DPadUp);
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "DemoMenu/Frame/Button2");
+  Pad(PadButton::A, 5);
+  ASSERT_EQ(SceneManager::ActiveSceneName(), "Orvan_Demo_Maze");
+
+  // In play: the d-pad reaches the HUD's buttons; the stick pans and leaves the focus alone.
+  Pad(PadButton::DPadUp);
+  const std::string first = Focused();
+  EXPECT_NE(first, "");
+  backend.script().At(static_cast<int>(backend.framesRun())).PadStick({0, -1}).Then(30).PadStick({0, 0});
+  Step(32);
+  EXPECT_EQ(Focused(), first);
+  // From the top-left button across the top right to the perk button; A opens the perk menu
+  // and B closes it again.
+  EXPECT_EQ(first, "HUD/TopRight/ButMenu");
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused(), "HUD/TopRight/ButFF2");
+  Pad(PadButton::DPadLeft);
+  EXPECT_EQ(Focused(), "AbilityButtons/Bar/AbilityButton");
+  Pad(PadButton::DPadRight);
+  Pad(PadButton::DPadUp);
+  Pad(PadButton::DPadRight);
+  ASSERT_EQ(Focused(), "HUD/TopRight/ButPerk");
+  Pad(PadButton::A, 30);
+  ASSERT_TRUE(Visible("PerkMenu/Box"));
+  // Only the menu's own buttons take the focus now: the HUD lies beneath it.
+  Pad(PadButton::DPadDown);
+  EXPECT_EQ(Focused().find("HUD/"), std::string::npos) << Focused();
+  EXPECT_NE(Focused(), "");
+  Pad(PadButton::B, 40);
+  EXPECT_FALSE(Visible("PerkMenu/Box"));
+  EXPECT_FALSE(GameControl::IsGamePaused());
+
+  // Pause: the stick walks the pause menu, A on Resume resumes; B also leaves the pause screen.
+  Press(Key::Escape, 30);
+  ASSERT_TRUE(Visible("PauseMenu/Box"));
+  backend.script().At(static_cast<int>(backend.framesRun())).PadStick({0, -0.9f}).Then(2).PadStick({0, 0});
+  Step(4);
+  EXPECT_EQ(Focused(), "PauseMenu/Box/Buttons/ButResume");
+  Pad(PadButton::A, 40);
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  Press(Key::Escape, 30);
+  Pad(PadButton::B, 40);
+  EXPECT_FALSE(GameControl::IsGamePaused());
+
+  // The mouse takes over: the focus goes.
+  Pad(PadButton::DPadUp);
+  EXPECT_NE(Focused(), "");
+  Hover("ButSpawn");
+  EXPECT_EQ(Focused(), "");
+  EXPECT_FALSE(seen().Shows("FocusFrame/Top"));
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, SettingsFromThePauseMenuApplyAtOnceAndAreKept) {
+  Open("Orvan_Demo_Maze", true);
+  Press(Key::Escape, 30);
+  Click("PauseMenu/Box/Buttons/ButOption", 5);
+  ASSERT_TRUE(Visible("PauseMenu/Settings"));
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButTouch/Text"), "Touch Mode: Off");
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButPie/Text"), "Pie Build Menu: Off");
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButDrag/Text"), "Drag and Drop: Off");
+  // The ring of build buttons: around the tapped cell instead of the bar along the bottom.
+  Click("Settings/Buttons/ButPie", 5);
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButPie/Text"), "Pie Build Menu: On");
+  EXPECT_EQ(Preferences::GetInt(UIMainControl::kPieBuildMenuKey, -1), 1);
+  Press(Key::Escape, 40);
+  const Vec3 cell{-25.5f, 0, 3};
+  ClickWorld(cell, 20);
+  ASSERT_TRUE(Visible("Bar/BuildButton"));
+  const Vec3 cellOnScreen = Camera::main()->WorldToScreenPoint(cell);
+  const Vec2 ring = At("Bar/BuildButton");
+  EXPECT_LT(Vec3::Distance({ring.x, ring.y, 0}, {cellOnScreen.x, cellOnScreen.y, 0}), 200.0f);
+  EXPECT_GT(ring.y, 150.0f);  // not in the bar at the bottom
+  Press(Key::Escape, 30);
+  ASSERT_TRUE(Visible("PauseMenu/Box"));
+  Click("PauseMenu/Box/Buttons/ButOption", 5);
+  Click("Settings/Buttons/ButDrag", 5);
+  EXPECT_EQ(seen().TextOf("Settings/Buttons/ButDrag/Text"), "Drag and Drop: On");
+  EXPECT_FALSE(seen().Find("Settings/Buttons/ButPie")->interactable || seen().Find("Settings/Buttons/ButPie")->buttonState != ButtonState::Disabled);
+  EXPECT_EQ(Preferences::GetInt(UIMainControl::kDragAndDropKey, -1), 1);
+  // Applied at once: the bar of towers stands under the pause screen already.
+  EXPECT_TRUE(Visible("BuildButtons/Bar"));
+  Click("Settings/Buttons/ButBack", 5);
+  EXPECT_TRUE(Visible("PauseMenu/Box"));
+  EXPECT_FALSE(Visible("PauseMenu/Settings"));
+  Click("PauseMenu/Box/Buttons/ButResume", 40);
+  ASSERT_FALSE(GameControl::IsGamePaused());
+
+  // Dragging a cannon: over the entry of the west crossing it would cut the route (tinted, the
+  // routes in red); over a free cell on the route it shows the detour; a click builds there.
+  const LevelView& view = *FindObjectOfType<LevelView>();
+  const SubPath* crossing = WestCrossing();
+  ASSERT_TRUE(crossing);
+  const Vec3 entry = crossing->startN->pos, onRoute = crossing->path[crossing->path.size() / 2];
+  const int gold = Gold();
+  Click("Bar/BuildButton", 3);
+  auto moveTo = [&](Vec3 world) {
+    Vec3 sp = Camera::main()->WorldToScreenPoint(world);
+    backend.script().At(static_cast<int>(backend.framesRun())).MouseMove({sp.x, sp.y});
+    Step(3);
+  };
+  moveTo(entry);
+  EXPECT_TRUE(RedMeshNear(seen(), entry));
+  for (const auto& l : RouteLines(seen())) EXPECT_TRUE(SameColour(l.color, view.refusedColour));
+  moveTo(onRoute);
+  EXPECT_FALSE(RedMeshNear(seen(), onRoute));
+  for (const auto& l : RouteLines(seen())) EXPECT_TRUE(SameColour(l.color, view.previewRouteColour));
+  ClickWorld(onRoute, 30);
+  ASSERT_EQ(FindObjectsOfType<UnitTower>().size(), 1u);
+  EXPECT_LT(Gold(), gold);
+  for (const auto& l : RouteLines(seen())) EXPECT_TRUE(SameColour(l.color, view.routeColour));
+
+  // The next level starts with the player's choice.
+  Press(Key::Escape, 30);
+  Click("PauseMenu/Box/Buttons/ButRestart", 5);
+  EXPECT_TRUE(FindObjectsOfType<UnitTower>().empty());
+  EXPECT_TRUE(Visible("BuildButtons/Bar"));
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, TouchModeBuildsOnTheSecondTap) {
+  Preferences::SetInt(UIMainControl::kTouchModeKey, 1);  // as the settings leave it
+  Open("Orvan_Demo_Maze");
+  auto tap = [&](Vec2 p, int frames) {
+    backend.script().At(static_cast<int>(backend.framesRun())).Tap(p);
+    Step(frames);
+  };
+  auto tapWorld = [&](Vec3 w, int frames) {
+    Vec3 sp = Camera::main()->WorldToScreenPoint(w);
+    tap({sp.x, sp.y}, frames);
+  };
+  const int gold = Gold();
+  tapWorld({-25.5f, 0, 3}, 20);
+  ASSERT_TRUE(Visible("BuildButtons/Bar"));
+  // The first tap picks the tower: its highlight and tooltip show, nothing is built yet.
+  tap(At("Bar/BuildButton"), 5);
+  EXPECT_TRUE(Visible("Bar/BuildButton/Highlight"));
+  EXPECT_EQ(seen().TextOf("Tooltip/Name"), "Cannon");
+  const auto towers = FindObjectsOfType<UnitTower>();
+  EXPECT_TRUE(std::all_of(towers.begin(), towers.end(), [](UnitTower* t) { return t->IsSampleTower(); }));
+  EXPECT_EQ(Gold(), gold);
+  // Another tower's first tap moves the pick; a second tap on it builds.
+  tap(At("Bar/BuildButton2"), 5);
+  EXPECT_FALSE(Visible("Bar/BuildButton/Highlight"));
+  EXPECT_TRUE(Visible("Bar/BuildButton2/Highlight"));
+  EXPECT_EQ(seen().TextOf("Tooltip/Name"), seen().TextOf("Bar/BuildButton2/Text"));
+  const int cost = std::stoi(seen().TextOf("Tooltip/Cost/Rsc1/Text"));
+  tap(At("Bar/BuildButton2"), 30);
+  EXPECT_EQ(Gold(), gold - cost);
+  EXPECT_FALSE(Visible("BuildButtons/Bar"));
+
+  // The tower view asks twice too: the first tap on Sell shows the refund, the second sells.
+  Wait(3);
+  UnitTower* built = nullptr;
+  for (UnitTower* t : FindObjectsOfType<UnitTower>())
+    if (!t->IsSampleTower()) built = t;
+  ASSERT_TRUE(built);
+  tapWorld(built->gameObject().position(), 20);
+  ASSERT_TRUE(Visible("TowerView/TowerPanel"));
+  tap(At("Actions/ButSell"), 5);
+  EXPECT_TRUE(Visible("TowerPanel/RscPanel"));
+  EXPECT_TRUE(Visible("TowerView/TowerPanel"));
+  const int refund = std::stoi(seen().TextOf("RscPanel/Rsc1/Text"));
+  const int before = Gold();
+  tap(At("Actions/ButSell"), 5);
+  Wait(3);
+  EXPECT_EQ(Gold(), before + refund);
+  EXPECT_FALSE(Visible("TowerView/TowerPanel"));
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(InterfaceTest, NothingHiddenCatchesThePointer) {
+  OnDesktopAndPhone([&](int w, int h) {
+    Step(25);
+    for (int i = 0; i < 24; ++i)
+      for (int k = 0; k < 24; ++k) {
+        Vec2 p{(static_cast<float>(i) + 0.5f) * static_cast<float>(w) / 24, (static_cast<float>(k) + 0.5f) * static_cast<float>(h) / 24};
+        if (const Widget* hit = plat::Widgets::Raycast(p))
+          EXPECT_GT(hit->alpha, 0.01f) << "the hidden " << hit->gameObject().name() << " catches the pointer at " << p.x << "," << p.y;
+      }
+  });
+}
+
+// Every text shown reads at a size a player can read, and the HUD's groups stand apart.
+void ExpectLegibleAndApart(const FrameRecord& f, const std::vector<std::string>& apart) {
+  for (const auto& e : f.elements)
+    if (e.hasText && !e.text.empty() && e.alpha > 0.01f && e.rect.x < f.screen.width && e.rect.y < f.screen.height)
+      EXPECT_GE(e.textPixels, 10.5f) << e.path << " \"" << e.text << "\"";
+  for (size_t i = 0; i < apart.size(); ++i)
+    for (size_t k = i + 1; k < apart.size(); ++k) {
+      const FrameRecord::Element* a = f.Find(apart[i]);
+      const FrameRecord::Element* b = f.Find(apart[k]);
+      ASSERT_TRUE(a && b) << apart[i] << " " << apart[k];
+      const bool overlap = a->rect.x < b->rect.x + b->rect.width && b->rect.x < a->rect.x + a->rect.width &&
+                           a->rect.y < b->rect.y + b->rect.height && b->rect.y < a->rect.y + a->rect.height;
+      EXPECT_FALSE(overlap) << apart[i] << " and " << apart[k] << " overlap";
+    }
+}
+
+TEST_F(InterfaceTest, PhoneAndDesktopLayoutsReadAndStandApart) {
+  OnDesktopAndPhone([&](int, int) {
+    ExpectLegibleAndApart(seen(), {"HUD/TopLeft", "HUD/TopRight", "HUD/Spawn", "AbilityButtons/Bar"});
+    // The build buttons beside the spawn button and under the ability bar.
+    ClickWorld({-25.5f, 0, 3}, 20);
+    ASSERT_TRUE(Visible("BuildButtons/Bar"));
+    ExpectLegibleAndApart(seen(), {"BuildButtons/Bar", "HUD/Spawn", "AbilityButtons/Bar", "HUD/TopRight"});
+    Hover("Bar/BuildButton");
+    ExpectLegibleAndApart(seen(), {"BuildButtons/Tooltip", "BuildButtons/Bar", "HUD/Spawn", "AbilityButtons/Bar"});
+    Click("ButPerk", 30);
+    ASSERT_TRUE(Visible("PerkMenu/Box"));
+    ExpectLegibleAndApart(seen(), {});
+  });
+}
+
+TEST_F(InterfaceTest, TakeATowerOverAndLeaveAgain) {
+  Open("Orvan_Demo_Maze");
+  ClickWorld({-25.5f, 0, 3}, 20);
+  Click("Bar/BuildButton", 30);
+  Wait(3);
+  ASSERT_EQ(FindObjectsOfType<UnitTower>().size(), 1u);
+  const Vec3 towerAt = FindObjectsOfType<UnitTower>()[0]->gameObject().position();
+  auto takeOver = [&] {
+    ClickWorld(towerAt, 20);
+    ASSERT_TRUE(Visible("Actions/ButFPS"));
+    EXPECT_EQ(seen().TextOf("Actions/ButFPS/Text"), "Take over");
+    Click("Actions/ButFPS", 90);
+  };
+  // In: the first-person HUD with its ammunition and way out; the level's panels are gone.
+  takeOver();
+  ASSERT_TRUE(Visible("FPS/ButExit"));
+  EXPECT_EQ(seen().TextOf("FPS/ButExit/Text"), "Leave (Esc)");
+  EXPECT_NE(seen().TextOf("FPS/Ammo").find('/'), std::string::npos);
+  EXPECT_FALSE(Visible("TowerView/TowerPanel"));
+  EXPECT_FALSE(Visible("Bar/AbilityButton"));
+  // Out with Escape: the level's panels come back and the same Escape does not pause.
+  Press(Key::Escape, 90);
+  EXPECT_FALSE(Visible("FPS/ButExit"));
+  EXPECT_TRUE(Visible("Bar/AbilityButton"));
+  EXPECT_FALSE(Visible("PauseMenu/Box"));
+  EXPECT_FALSE(GameControl::IsGamePaused());
+  // In again, and out with the leave button.
+  takeOver();
+  ASSERT_TRUE(Visible("FPS/ButExit"));
+  Click("FPS/ButExit", 90);
+  EXPECT_FALSE(Visible("FPS/ButExit"));
+  EXPECT_TRUE(Visible("Bar/AbilityButton"));
+  EXPECT_EQ(warnings, "");
 }
 
 TEST_F(InterfaceTest, EscapePausesAndResumes) {

@@ -114,7 +114,7 @@ TEST_F(FPSShotTest, AreaWeaponsRollForEveryCreepAroundTheImpact) {
   EXPECT_LT(flier->HP, flier->defaultHP);
   EXPECT_FLOAT_EQ(outside->HP, 100);
   EXPECT_FLOAT_EQ(tower->HP, tower->defaultHP);
-  EXPECT_EQ(draws.size(), 3u * 4u);  // one whole roll each
+  EXPECT_EQ(draws.size(), 3u * (4u + 3u));  // one whole roll each, and the scatter of its floating number
 }
 
 TEST_F(FPSShotTest, StrikingATowerOrTheGroundDoesNothing) {
