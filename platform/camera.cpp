@@ -1,5 +1,8 @@
 #include "platform/camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/backend.h"
 
 namespace plat {
@@ -45,6 +48,13 @@ float Camera::aspect() const {
   return h > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(h) : 16.0f / 9.0f;
 }
 
+float Camera::FieldOfViewAt(float a) const {
+  constexpr float kWide = 16.0f / 9.0f, kMaxDegrees = 100;
+  if (!(a > 0) || a >= kWide || fieldOfView >= kMaxDegrees) return fieldOfView;
+  float t = std::tan(fieldOfView * 0.5f * kDeg2Rad) * kWide / a;
+  return std::min(kMaxDegrees, 2 * std::atan(t) / kDeg2Rad);
+}
+
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   SceneObject o = gameObject();
   Vec3 local = o.rotation().Inverse() * (world - o.position());
@@ -54,7 +64,7 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
     nx = local.x / (orthographicSize * aspect());
     ny = local.y / orthographicSize;
   } else {
-    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    float t = std::tan(FieldOfViewAt(aspect()) * 0.5f * kDeg2Rad);
     float z = std::fabs(local.z) < 1e-6f ? 1e-6f : local.z;
     nx = local.x / (z * t * aspect());
     ny = local.y / (z * t);
@@ -70,7 +80,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
   if (orthographic) {
     local = {nx * orthographicSize * aspect(), ny * orthographicSize, screen.z};
   } else {
-    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    float t = std::tan(FieldOfViewAt(aspect()) * 0.5f * kDeg2Rad);
     local = {nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};
   }
   return o.TransformPoint(local);
@@ -85,7 +95,7 @@ Ray Camera::ScreenPointToRay(Vec3 screen) const {
     Vec3 local{nx * orthographicSize * aspect(), ny * orthographicSize, nearClipPlane};
     return {o.position() + r * local, r * Vec3::Forward()};
   }
-  float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+  float t = std::tan(FieldOfViewAt(aspect()) * 0.5f * kDeg2Rad);
   Vec3 dirLocal = Vec3{nx * t * aspect(), ny * t, 1}.Normalized();
   Vec3 dir = r * dirLocal;
   // The ray starts on the near plane, like the view it is drawn from.

@@ -41,6 +41,11 @@ class Camera : public Component {
   Vec3 ScreenToWorldPoint(Vec3 screen) const;  // z: distance in front of the camera
   Ray ScreenPointToRay(Vec3 screen) const;
   float aspect() const;
+  // The vertical field of view the camera draws with at an aspect: `fieldOfView` on screens as
+  // wide as 16:9 or wider; on narrower ones (a phone held upright) wide enough to keep the
+  // horizontal view a 16:9 screen has, up to 100 degrees, so a level framed for a desktop still
+  // shows its platforms in portrait.
+  float FieldOfViewAt(float aspect) const;
 
  private:
   LiveListSlot listed_;

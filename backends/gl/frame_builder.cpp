@@ -97,7 +97,7 @@ void FrameBuilder::Build(int pixelWidth, int pixelHeight) {
       float h = cam->orthographicSize;
       view_.projection = Mat4::Ortho(-h * aspect, h * aspect, -h, h, cam->nearClipPlane, cam->farClipPlane);
     } else {
-      view_.projection = Mat4::Perspective(cam->fieldOfView, aspect, cam->nearClipPlane, cam->farClipPlane);
+      view_.projection = Mat4::Perspective(cam->FieldOfViewAt(aspect), aspect, cam->nearClipPlane, cam->farClipPlane);
     }
     view_.viewProjection = view_.projection * view_.view;
     view_.blur = cam->blurEnabled ? std::max(0.0f, cam->blurSize) : 0.0f;

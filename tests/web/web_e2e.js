@@ -153,6 +153,9 @@ async function session(browser, base, o, problems) {
   else if (trace !== native) problems.push("the event traces differ at " + firstDifference(trace, native));
   else console.log(`event traces identical: ${native.split("\n").length - 1} events over ${frames} frames`);
   if (native.split("\n").length < 10) problems.push("the desktop's trace is too short to prove anything");
+  // The session is what a new player does first: a tower built by touch, then a wave called.
+  for (const [event, what] of [["onTowerConstructedE", "a tower built"], ["onNewWaveE", "a wave called"]])
+    if (!native.includes(`"event":"${event}"`)) problems.push(`the session's taps no longer lead to ${what} (tests/web/session_360x640.json)`);
 
   const shot = path.join(o.out, "browser.png");
   await game.page.screenshot({ path: shot });
@@ -241,12 +244,12 @@ async function panels(browser, base, o, problems, dpr) {
   await s.tap("Frame/Button", 30);
   await s.expectPanel("HUD", "HUD/TopLeft");
   await s.expectPanel("ability bar", "AbilityButtons/Bar");
-  // A free tile of the platform: the build bar.
-  await s.tapAt([150, 350], 30);
+  // A free tile of the platform in the middle: the build bar.
+  await s.tapAt([240, 322], 30);
   await s.expectPanel("build bar", "BuildButtons/Bar");
   await s.tap("Bar/BuildButton", 200);
   // The tower just built: the tower view.
-  await s.tapAt([150, 350], 30);
+  await s.tapAt([240, 322], 30);
   await s.expectPanel("tower view", "TowerView/TowerPanel");
   await s.tap("ButPriority", 10);
   await s.tapAt([60, 560], 30);  // the grass, away from everything: the view closes
