@@ -567,7 +567,7 @@ TEST_F(InterfaceTest, PhoneAndDesktopLayoutsReadAndStandApart) {
   OnDesktopAndPhone([&](int, int) {
     ExpectLegibleAndApart(seen(), {"HUD/TopLeft", "HUD/TopRight", "HUD/Spawn", "AbilityButtons/Bar"});
     // The build buttons beside the spawn button and under the ability bar.
-    ClickWorld({-25.5f, 0, 3}, 20);
+    ClickWorld({-23.5f, 0, 3}, 20);
     ASSERT_TRUE(Visible("BuildButtons/Bar"));
     ExpectLegibleAndApart(seen(), {"BuildButtons/Bar", "HUD/Spawn", "AbilityButtons/Bar", "HUD/TopRight"});
     Hover("Bar/BuildButton");
