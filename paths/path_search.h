@@ -65,26 +65,16 @@ class PathSearch {
   struct Work {
     // scoreF is always G + H (the same float sum the search would store), so it is not kept.
     float G, H;
-    int32_t tag;  // >= 0: Open in that slot; else one of the constants above
-    int32_t parent;
+    int32_t tag;    // >= 0: Open in that slot; else one of the constants above
+    uint32_t mark;  // H holds the estimate to the end point with this mark (0: none)
   };
 
   void Reserve(int n);
-  template <bool kTrack>
+  SearchStatus Dispatch(int limit);
+  template <bool kTrack, bool kShared>
   SearchStatus Loop(int limit);
-  template <bool kTrack>
-  void Expand(int32_t cur);
   void Finish(SearchStatus st);
   void Commit();
-  template <bool kTrack>
-  void HeapPush(uint64_t key);
-  template <bool kTrack>
-  void SiftUp(uint32_t i, uint64_t key);
-  template <bool kTrack>
-  void SiftDown(uint64_t key);
-  bool Stale(uint64_t key) const;
-  template <bool kTrack>
-  void PopTop();
   void GrowHeap(uint32_t need);
 
   NodeGraph* graph_ = nullptr;
@@ -96,6 +86,7 @@ class PathSearch {
   int expanded_ = 0;
 
   std::vector<Work> work_;
+  std::vector<int32_t> parent_;  // node the best known step comes from (read only for the route)
   // A node's H is kept from one search to the next: it is reused while the node's estimate mark
   // equals the mark of the (graph, end point) now searched. Marks are handed out per pair, the
   // last few pairs remembered, so block checks on two routes keep both.
@@ -104,13 +95,15 @@ class PathSearch {
     uint32_t x, y, z;
     uint32_t mark;
   };
-  std::vector<uint32_t> estimateMark_;
   EstimateKey recent_[4] = {};
   uint32_t nextMark_ = 0, recentNext_ = 0;
   uint32_t mark_ = 0;
   void PickEstimateMark(uint64_t serial, plat::Vec3 end);
-  std::vector<int32_t> scored_;                      // nodes given scores this search
-  std::vector<std::pair<int32_t, float>> tempG_;     // tempScoreG written this search
+  // Nodes given scores this search, and tempScoreG written this search (the first counts
+  // entries; each node is scored and closed at most once, so a grid's size is room enough).
+  std::vector<int32_t> scored_;
+  std::vector<std::pair<int32_t, float>> tempG_;
+  uint32_t scoredCount_ = 0, tempCount_ = 0;
   // The heap of (ordered scoreF << 32) | slot. A node given a lower score gets a new entry; the
   // old one is dropped when it comes to the top. heap_ holds the storage; heapAt_ points three
   // entries past a 64-byte boundary, so each group of four children (4i+1 .. 4i+4) fills half a

@@ -66,12 +66,12 @@ TEST(NodeGraph, WalkableFlagIsSharedWithTheSearchCopy) {
   NodeGraph graph = NodeGraph::BuildFlat(2, 2, Vec3(0, 0, 0), 1.0f, AllFree(4), false);
   graph[3].walkable = false;
   EXPECT_FALSE(graph[3].walkable);
-  EXPECT_EQ(graph.Cells()[3].walkable, 0);
+  EXPECT_EQ(graph.Walkable()[3], 0);
   NodeTD copy = graph[3];
   copy.walkable = true;  // a copy stands alone
   EXPECT_FALSE(graph[3].walkable);
   graph[3].walkable = true;
-  EXPECT_EQ(graph.Cells()[3].walkable, 1);
+  EXPECT_EQ(graph.Walkable()[3], 1);
 }
 
 TEST(NodeGraph, BadInputGivesAnEmptyGraphAndSaysWhy) {
