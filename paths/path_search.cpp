@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 #include "platform/log.h"
 
@@ -13,9 +13,15 @@ using plat::Vec3;
 
 namespace {
 
+inline uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
 // Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`), slot breaks ties.
 inline uint64_t Key(float f, uint32_t slot) {
-  uint32_t b = std::bit_cast<uint32_t>(f + 0.0f);
+  uint32_t b = Bits(f + 0.0f);
   b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
   return (uint64_t{b} << 32) | slot;
 }
@@ -78,8 +84,7 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
 }
 
 void PathSearch::PickEstimateMark(uint64_t serial, Vec3 end) {
-  const uint32_t x = std::bit_cast<uint32_t>(end.x), y = std::bit_cast<uint32_t>(end.y),
-                 z = std::bit_cast<uint32_t>(end.z);
+  const uint32_t x = Bits(end.x), y = Bits(end.y), z = Bits(end.z);
   for (const EstimateKey& k : recent_)
     if (k.mark != 0 && k.serial == serial && k.x == x && k.y == y && k.z == z) {
       mark_ = k.mark;
@@ -356,7 +361,8 @@ void PathSearch::GrowHeap(uint32_t need) {
 
 void PathSearch::Finish(SearchStatus st) {
   if (st == SearchStatus::Found) {
-    for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : parent_[n]) route_.push_back((*graph_)[n].pos);
+    const Vec3* const positions = graph_->Positions();
+    for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : parent_[n]) route_.push_back(positions[n]);
     std::reverse(route_.begin(), route_.end());
     SmoothPath(route_, smoothing_);
   }
