@@ -136,10 +136,16 @@ inline void SiftUp(uint64_t* h, uint32_t* pos, uint32_t i, uint64_t key) {
   if constexpr (kTrack) pos[SlotOf(key)] = i;
 }
 
-// Puts `key` into the hole at the root of a heap of n entries and moves it down to its place.
-// Missing children read as kNoKey, so every group is compared whole.
+// Puts `key` into the hole at the root of a heap of n entries. Missing children read as kNoKey,
+// so every group is compared whole. In a small heap the hole first goes down to a leaf, always
+// taking the smallest child up, and `key` then climbs from there: the keys put back (a node just
+// opened, the last entry) mostly belong near the bottom, so this saves comparing each level
+// against `key` and the hard-to-guess stop on the way down. In a big heap they stop higher up,
+// and going all the way down costs more than it saves.
 template <bool kTrack>
 inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
+  constexpr uint32_t kSmallHeap = 256;
+  const bool toLeaf = n <= kSmallHeap;
   uint32_t i = 0;
   for (;;) {
     const uint32_t c = 4 * i + 1;
@@ -151,13 +157,17 @@ inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
     const uint64_t v23 = k3 < k2 ? k3 : k2;
     const uint32_t m = v23 < v01 ? m23 : m01;
     const uint64_t mk = v23 < v01 ? v23 : v01;
-    if (key < mk) break;
+    if (!toLeaf && key < mk) break;
     h[i] = mk;
     if constexpr (kTrack) pos[SlotOf(mk)] = i;
     i = m;
   }
-  h[i] = key;
-  if constexpr (kTrack) pos[SlotOf(key)] = i;
+  if (toLeaf) {
+    SiftUp<kTrack>(h, pos, i, key);
+  } else {
+    h[i] = key;
+    if constexpr (kTrack) pos[SlotOf(key)] = i;
+  }
 }
 
 }  // namespace
