@@ -181,7 +181,7 @@ void NodeGraph::FindLinkPatterns() {
   std::vector<uint16_t> of(static_cast<size_t>(N));
   for (int id = 0; id < N; ++id) {
     shape.clear();
-    const Link* l = &links_[static_cast<size_t>(id) * degree_];
+    const Link* l = links_.data() + static_cast<size_t>(id) * degree_;
     for (int k = 0; k < degree_ && l[k].id >= 0; ++k) {
       uint32_t bits;
       std::memcpy(&bits, &l[k].cost, sizeof bits);
