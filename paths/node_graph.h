@@ -127,7 +127,8 @@ class NodeGraph {
   // The same links told by their shape: on a grid most nodes link to the same neighbours at the
   // same id offsets and costs, so each node names one of a few shared patterns (node id + off[k],
   // cost[k] for k < count, in link order). Empty (HasLinkPatterns false) when the nodes have too
-  // many different shapes to share, as on uneven ground.
+  // many different shapes to share, as on a platform turned at an angle, whose step costs differ
+  // in their last bits from cell to cell.
   struct LinkPattern {
     int32_t count;
     int32_t off[8];

@@ -49,8 +49,8 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   graph_ = &graph;
   smoothing_ = smoothing;
   route_.clear();
-  expanded_ = 0;
-  count_ = 0;
+  at_.expanded = 0;
+  at_.count = 0;
   if (!graph.Contains(startID) || !graph.Contains(endID)) {
     plat::Log::Warning(fmt::format("route search: start node {} or end node {} is not in the grid of {} nodes",
                                    startID, endID, graph.Size()));
@@ -68,18 +68,18 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
     return;
   }
   Reserve(graph.Size());
-  heapSize_ = 0;
-  lowered_ = 0;
+  at_.heapSize = 0;
+  at_.lowered = 0;
   // Diagonal grids lower scores often: there the heap keeps each slot's position and moves the
   // entry up in place; on square links lowered entries are rare and left behind instead.
   track_ = graph.Degree() > 4;
-  held_ = false;
-  used_ = 0;
-  freeHead_ = 0;
-  freeCount_ = 0;
+  at_.held = false;
+  at_.used = 0;
+  at_.freeHead = 0;
+  at_.freeCount = 0;
   parent_[start_] = -1;
   work_[start_].G = graph[start_].scoreG;
-  cur_ = start_;
+  at_.cur = start_;
   status_ = SearchStatus::Paused;
 }
 
@@ -196,18 +196,19 @@ SearchStatus PathSearch::Loop(int limit) {
   const int32_t end = end_, block = block_;
 
   uint64_t* h = heapAt_;
-  uint32_t heapSize = heapSize_, heapCap = heapCap_, lowered = lowered_;
-  uint32_t freeHead = freeHead_, freeCount = freeCount_, used = used_;
-  uint32_t scoredCount = scoredCount_, tempCount = tempCount_;
-  bool held = held_;
-  uint64_t heldKey = heldKey_;
-  int32_t heldNode = heldNode_;
-  int32_t cur = cur_;
-  int count = count_, expanded = expanded_;
+  uint32_t heapCap = heapCap_;
+  uint32_t heapSize = at_.heapSize, lowered = at_.lowered;
+  uint32_t freeHead = at_.freeHead, freeCount = at_.freeCount, used = at_.used;
+  uint32_t scoredCount = at_.scoredCount, tempCount = at_.tempCount;
+  bool held = at_.held;
+  uint64_t heldKey = at_.heldKey;
+  int32_t heldNode = at_.heldNode;
+  int32_t cur = at_.cur;
+  int count = at_.count, expanded = at_.expanded;
 
   auto push = [&](uint64_t key) {
     if (heapSize == heapCap) {
-      heapSize_ = heapSize;
+      at_.heapSize = heapSize;
       GrowHeap(heapSize + 1);
       h = heapAt_;
       heapCap = heapCap_;
@@ -227,20 +228,11 @@ SearchStatus PathSearch::Loop(int limit) {
     return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
   };
   auto save = [&]() {
-    heapSize_ = heapSize;
-    lowered_ = lowered;
-    freeHead_ = freeHead;
-    freeCount_ = freeCount;
-    used_ = used;
-    scoredCount_ = scoredCount;
-    tempCount_ = tempCount;
-    held_ = held;
-    heldKey_ = heldKey;
-    heldNode_ = heldNode;
-    cur_ = cur;
-    count_ = count;
-    expanded_ = expanded;
+    at_ = Progress{.cur = cur, .count = count, .expanded = expanded, .heapSize = heapSize, .lowered = lowered,
+                   .held = held, .heldKey = heldKey, .heldNode = heldNode, .freeHead = freeHead,
+                   .freeCount = freeCount, .used = used, .scoredCount = scoredCount, .tempCount = tempCount};
   };
+
 
   while (cur != end) {
     // Close the chosen node and score its neighbours.
@@ -363,7 +355,7 @@ void PathSearch::GrowHeap(uint32_t need) {
   uint32_t cap = std::max<uint32_t>(need, heapCap_ * 2);
   std::vector<uint64_t> bigger(static_cast<size_t>(cap) + 16, kNoKey);
   uint64_t* at = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(bigger.data()) + 63) & ~uintptr_t{63}) + 3;
-  std::copy(heapAt_, heapAt_ + heapSize_, at);
+  std::copy(heapAt_, heapAt_ + at_.heapSize, at);
   heap_.swap(bigger);
   heapAt_ = at;
   heapCap_ = cap;
@@ -382,7 +374,7 @@ void PathSearch::Finish(SearchStatus st) {
 
 void PathSearch::Commit() {
   NodeGraph& g = *graph_;
-  for (uint32_t i = 0; i < scoredCount_; ++i) {
+  for (uint32_t i = 0; i < at_.scoredCount; ++i) {
     const int32_t n = scored_[i];
     Work& w = work_[n];
     NodeTD& nd = g[n];
@@ -391,13 +383,13 @@ void PathSearch::Commit() {
     nd.scoreF = w.G + w.H;  // always so in the search
     w.tag = kUntouched;
   }
-  for (uint32_t i = 0; i < tempCount_; ++i) g[tempG_[i].first].tempScoreG = tempG_[i].second;
+  for (uint32_t i = 0; i < at_.tempCount; ++i) g[tempG_[i].first].tempScoreG = tempG_[i].second;
   work_[start_].tag = kUntouched;
-  scoredCount_ = 0;
-  tempCount_ = 0;
-  for (uint32_t i = 0; i < heapSize_; ++i) heapAt_[i] = kNoKey;
-  heapSize_ = 0;
-  held_ = false;
+  at_.scoredCount = 0;
+  at_.tempCount = 0;
+  for (uint32_t i = 0; i < at_.heapSize; ++i) heapAt_[i] = kNoKey;
+  at_.heapSize = 0;
+  at_.held = false;
 }
 
 void PathSearch::Cancel() {
