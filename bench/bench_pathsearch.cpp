@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "paths/node_graph.h"
 #include "paths/path_search.h"
 #include "tests/paths/oracle_search.h"
+#include "tests/paths/reference_grids.h"
 
 #ifdef ORVAN_HAVE_BOOST
 #include <boost/graph/astar_search.hpp>
@@ -30,12 +32,7 @@ using orvan::PathSearch;
 using orvan::SearchStatus;
 using plat::Vec3;
 
-std::vector<uint8_t> Obstacles(int w, int h, float density, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::vector<uint8_t> walk(static_cast<size_t>(w) * h);
-  for (auto& c : walk) c = (static_cast<double>(rng() >> 11) / 9007199254740992.0) >= density ? 1 : 0;
-  return walk;
-}
+using orvan::reference::Obstacles;
 
 #ifdef ORVAN_HAVE_BOOST
 struct EdgeW {
@@ -61,12 +58,12 @@ struct Heuristic : boost::astar_heuristic<BGraph, float> {
 };
 #endif
 
-// One benchmark platform: entry in the middle of the left edge and exit in the middle of the
-// right one, or entry in one corner and exit in the opposite one; both free, and a seed chosen
-// so that a route exists.
+// One benchmark platform (tests/paths/reference_grids.h): entry in the middle of the left edge
+// and exit in the middle of the right one, or entry in one corner and exit in the opposite one.
 struct Platform {
   NodeGraph graph;
   int start = 0, end = 0;
+  double cost = 0;  // the shortest route's cost: every search must find it
   std::vector<Vec3> pos;
   // The binary-heap search's per-node state.
   std::vector<float> heapG;
@@ -85,14 +82,11 @@ Platform& GetPlatform(int size, bool diagonal, bool corners) {
   if (slot) return *slot;
   slot = std::make_unique<Platform>();
   Platform& p = *slot;
-  for (uint64_t seed = 1;; ++seed) {
-    std::vector<uint8_t> walk = Obstacles(size, size, 0.2f, seed * 7919 + size);
-    p.start = corners ? 0 : (size / 2) * size;
-    p.end = corners ? size * size - 1 : (size / 2) * size + size - 1;
-    walk[p.start] = walk[p.end] = 1;
-    p.graph = NodeGraph::BuildFlat(size, size, Vec3(0, 0, 0), 1.0f, walk, diagonal);
-    if (!orvan::ForceSearch(p.graph, p.start, p.end, -1).empty()) break;
-  }
+  orvan::reference::Grid grid = orvan::reference::MakeGrid(size, diagonal, corners);
+  p.graph = std::move(grid.graph);
+  p.start = grid.start;
+  p.end = grid.end;
+  p.cost = grid.cost;
   for (const auto& n : p.graph.Nodes()) p.pos.push_back(n.pos);
   p.heapG.resize(p.graph.Size());
   p.heapClosed.resize(p.graph.Size());
@@ -116,6 +110,15 @@ Platform& GetPlatform(int size, bool diagonal, bool corners) {
   return p;
 }
 
+// Stops the benchmark when a search's route cost is not the shortest one (float sums of the same
+// steps in another order differ in the last bits, hence the tolerance).
+bool CheckCost(benchmark::State& state, const Platform& p, float found) {
+  const double err = std::abs(static_cast<double>(found) - p.cost);
+  if (err <= 1e-4 * p.cost) return true;
+  state.SkipWithError(fmt::format("route cost {} but the shortest is {}", found, p.cost).c_str());
+  return false;
+}
+
 void BM_Search(benchmark::State& state) {
   Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
   PathSearch search;
@@ -126,6 +129,8 @@ void BM_Search(benchmark::State& state) {
     benchmark::DoNotOptimize(search.Route().data());
     expanded = search.Expanded();
   }
+  // The exit node keeps the cost the search reached it with (the entry starts from 0 here).
+  if (!CheckCost(state, p, p.graph[p.end].scoreG - p.graph[p.start].scoreG)) return;
   state.counters["expanded"] = static_cast<double>(expanded);
   state.counters["ns_per_expansion"] =
       benchmark::Counter(static_cast<double>(expanded) * static_cast<double>(state.iterations()),
@@ -154,7 +159,6 @@ void BM_BinaryHeap(benchmark::State& state) {
   const int degree = p.graph.Degree();
   const auto& links = p.graph.Links();
   int64_t expanded = 0;
-  float found = 0;
   for (auto _ : state) {
     std::fill(p.heapG.begin(), p.heapG.end(), std::numeric_limits<float>::infinity());
     std::fill(p.heapClosed.begin(), p.heapClosed.end(), 0);
@@ -181,9 +185,11 @@ void BM_BinaryHeap(benchmark::State& state) {
         }
       }
     }
-    found = p.heapG[static_cast<size_t>(p.end)];
-    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(p.heapG.data());
+    benchmark::ClobberMemory();
   }
+  const float found = p.heapG[static_cast<size_t>(p.end)];
+  if (!CheckCost(state, p, found)) return;
   state.counters["expanded"] = static_cast<double>(expanded);
   state.counters["cost"] = found;
 }
@@ -209,6 +215,7 @@ void BM_BoostAstar(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(p.pred.data());
   }
+  if (!CheckCost(state, p, p.dist[static_cast<size_t>(p.end)])) return;
   state.counters["expanded"] = static_cast<double>(examined);
 }
 #endif
@@ -328,7 +335,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred) continue;
       std::string name = r.benchmark_name();
       int size = 0, diag = 0, corners = 0;
       char kind[64] = {};
@@ -336,9 +344,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double us = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
       auto it = r.counters.find("expanded");
       double exp = it == r.counters.end() ? 0 : it->second.value;
-      // With repetitions, keep the quickest: the one least disturbed by other work on the machine.
+      // With repetitions the median is shown; without their aggregates, the quickest repetition.
       auto& cell = rows_[{corners, size, diag}][kind];
-      if (cell.first == 0 || us < cell.first) cell = {us, exp};
+      auto& fromMedian = medianShown_[{corners, size, diag, kind}];
+      if (median) {
+        cell = {us, exp};
+        fromMedian = true;
+      } else if (!fromMedian && (cell.first == 0 || us < cell.first)) {
+        cell = {us, exp};
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -360,6 +374,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::tuple<int, int, int>, std::map<std::string, std::pair<double, double>>> rows_;
+  std::map<std::tuple<int, int, int, std::string>, bool> medianShown_;
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 namespace orvan {
 
@@ -143,11 +145,14 @@ NodeGraph NodeGraph::Build(int columns, int rows, std::span<const Vec3> pos,
   g.links_.assign(static_cast<size_t>(N) * g.degree_, Link{-1, 0});
   for (int id = 0; id < N; ++id)
     std::copy(distinct[id].begin(), distinct[id].end(), g.links_.begin() + static_cast<ptrdiff_t>(id) * g.degree_);
-  g.cells_.resize(N);
+  g.pos_.resize(N);
+  g.walkable_.resize(N);
   for (int id = 0; id < N; ++id) {
-    g.cells_[id] = Cell{g.nodes_[id].pos, static_cast<uint8_t>(g.nodes_[id].walkable ? 1 : 0)};
-    g.nodes_[id].walkable.at_ = &g.cells_[id].walkable;
+    g.pos_[id] = g.nodes_[id].pos;
+    g.walkable_[id] = g.nodes_[id].walkable ? 1 : 0;
+    g.nodes_[id].walkable.at_ = &g.walkable_[id];
   }
+  g.FindLinkPatterns();
   g.FindFrame();
   return g;
 }
@@ -162,6 +167,43 @@ NodeGraph NodeGraph::BuildFlat(int columns, int rows, Vec3 origin, float gridSiz
         pos.push_back(origin + Vec3(static_cast<float>(c) * gridSize, 0, static_cast<float>(r) * gridSize));
   }
   return Build(columns, rows, pos, walkable, gridSize, connectDiagonal);
+}
+
+void NodeGraph::FindLinkPatterns() {
+  patternOf_.clear();
+  patterns_.clear();
+  const int N = Size();
+  if (degree_ > 8) return;
+  // A few hundred shapes cover any grid with even spacing; past that, the plain links serve.
+  constexpr size_t kMaxPatterns = 1024;
+  std::map<std::vector<std::pair<int32_t, uint32_t>>, uint16_t> index;
+  std::vector<std::pair<int32_t, uint32_t>> shape;
+  std::vector<uint16_t> of(static_cast<size_t>(N));
+  for (int id = 0; id < N; ++id) {
+    shape.clear();
+    const Link* l = links_.data() + static_cast<size_t>(id) * degree_;
+    for (int k = 0; k < degree_ && l[k].id >= 0; ++k) {
+      uint32_t bits;
+      std::memcpy(&bits, &l[k].cost, sizeof bits);
+      shape.emplace_back(l[k].id - id, bits);
+    }
+    auto [it, added] = index.try_emplace(shape, static_cast<uint16_t>(patterns_.size()));
+    if (added) {
+      if (patterns_.size() == kMaxPatterns) {
+        patterns_.clear();
+        return;
+      }
+      LinkPattern p{};
+      p.count = static_cast<int32_t>(shape.size());
+      for (size_t k = 0; k < shape.size(); ++k) {
+        p.off[k] = shape[k].first;
+        p.cost[k] = l[k].cost;
+      }
+      patterns_.push_back(p);
+    }
+    of[static_cast<size_t>(id)] = it->second;
+  }
+  patternOf_ = std::move(of);
 }
 
 void NodeGraph::FindFrame() {

@@ -112,21 +112,31 @@ class NodeGraph {
   // Clears the per-search list state and parents of every node (scores are kept).
   void ResetGraph();
 
-  // Packed copies for the search. Cells: position and walkable flag by node id (the flag is the
-  // one NodeTD::walkable reads and writes; positions do not change after Build). Links: Degree()
+  // Packed copies for the search. Positions and walkable flags by node id (the flag is the one
+  // NodeTD::walkable reads and writes; positions do not change after Build). Links: Degree()
   // entries per node, in neighbour order, with repeated and self links dropped (they never
   // change a search), padded with id -1.
-  struct Cell {
-    plat::Vec3 pos;
-    uint8_t walkable;
-  };
   struct Link {
     int32_t id;
     float cost;
   };
-  const Cell* Cells() const { return cells_.data(); }
+  const plat::Vec3* Positions() const { return pos_.data(); }
+  const uint8_t* Walkable() const { return walkable_.data(); }
   const Link* Links() const { return links_.data(); }
   int Degree() const { return degree_; }
+  // The same links told by their shape: on a grid most nodes link to the same neighbours at the
+  // same id offsets and costs, so each node names one of a few shared patterns (node id + off[k],
+  // cost[k] for k < count, in link order). Empty (HasLinkPatterns false) when the nodes have too
+  // many different shapes to share, as on a platform turned at an angle, whose step costs differ
+  // in their last bits from cell to cell.
+  struct LinkPattern {
+    int32_t count;
+    int32_t off[8];
+    float cost[8];
+  };
+  bool HasLinkPatterns() const { return !patternOf_.empty(); }
+  const uint16_t* PatternOf() const { return patternOf_.data(); }
+  const LinkPattern* Patterns() const { return patterns_.data(); }
   // Tells graphs apart for caches kept outside the graph: each Build gives a new value (0 for a
   // graph that was never built). A moved graph keeps its value.
   uint64_t Serial() const { return serial_; }
@@ -135,8 +145,12 @@ class NodeGraph {
   std::vector<NodeTD> nodes_;
   std::vector<NodeTD*> linkNode_;  // every node's neighbourNode, back to back
   std::vector<float> linkCost_;
-  std::vector<Cell> cells_;
+  std::vector<plat::Vec3> pos_;
+  std::vector<uint8_t> walkable_;
   std::vector<Link> links_;
+  std::vector<uint16_t> patternOf_;
+  std::vector<LinkPattern> patterns_;
+  void FindLinkPatterns();
   int degree_ = 0;
   uint64_t serial_ = 0;
   int columns_ = 0, rows_ = 0;

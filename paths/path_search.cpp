@@ -34,14 +34,14 @@ constexpr uint64_t kNoKey = ~uint64_t{0};  // above every real key: slots are be
 
 void PathSearch::Reserve(int n) {
   if (static_cast<int>(work_.size()) >= n) return;
-  work_.resize(n, Work{0, 0, kUntouched, -1});
-  estimateMark_.resize(n, 0);
+  work_.resize(n, Work{0, 0, kUntouched, 0});
+  parent_.resize(n, -1);
   if (heapCap_ < static_cast<uint32_t>(n)) GrowHeap(static_cast<uint32_t>(n));
   slotNode_.resize(n);
   heapPos_.resize(n);
   freeSlots_.resize(n);
-  scored_.reserve(n);
-  tempG_.reserve(n);
+  scored_.resize(n);
+  tempG_.resize(n);
   route_.reserve(n);
 }
 
@@ -50,8 +50,8 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   graph_ = &graph;
   smoothing_ = smoothing;
   route_.clear();
-  expanded_ = 0;
-  count_ = 0;
+  at_.expanded = 0;
+  at_.count = 0;
   if (!graph.Contains(startID) || !graph.Contains(endID)) {
     plat::Log::Warning(fmt::format("route search: start node {} or end node {} is not in the grid of {} nodes",
                                    startID, endID, graph.Size()));
@@ -69,18 +69,18 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
     return;
   }
   Reserve(graph.Size());
-  heapSize_ = 0;
-  lowered_ = 0;
+  at_.heapSize = 0;
+  at_.lowered = 0;
   // Diagonal grids lower scores often: there the heap keeps each slot's position and moves the
   // entry up in place; on square links lowered entries are rare and left behind instead.
   track_ = graph.Degree() > 4;
-  held_ = false;
-  used_ = 0;
-  freeHead_ = 0;
-  freeCount_ = 0;
-  work_[start_].parent = -1;
+  at_.held = false;
+  at_.used = 0;
+  at_.freeHead = 0;
+  at_.freeCount = 0;
+  parent_[start_] = -1;
   work_[start_].G = graph[start_].scoreG;
-  cur_ = start_;
+  at_.cur = start_;
   status_ = SearchStatus::Paused;
 }
 
@@ -93,7 +93,7 @@ void PathSearch::PickEstimateMark(uint64_t serial, Vec3 end) {
     }
   if (++nextMark_ == 0) {
     // After four billion pairs: forget every kept estimate and count again.
-    std::fill(estimateMark_.begin(), estimateMark_.end(), 0);
+    for (Work& w : work_) w.mark = 0;
     for (EstimateKey& k : recent_) k.mark = 0;
     nextMark_ = 1;
   }
@@ -104,166 +104,27 @@ void PathSearch::PickEstimateMark(uint64_t serial, Vec3 end) {
 
 SearchStatus PathSearch::Run(int scanNodeLimitPerFrame) {
   if (status_ != SearchStatus::Paused) return status_;
-  const int limit = std::max(0, scanNodeLimitPerFrame);
-  return track_ ? Loop<true>(limit) : Loop<false>(limit);
+  return Dispatch(std::max(0, scanNodeLimitPerFrame));
 }
 
 SearchStatus PathSearch::RunToEnd() {
   if (status_ != SearchStatus::Paused) return status_;
-  return track_ ? Loop<true>(-1) : Loop<false>(-1);
+  return Dispatch(-1);
 }
 
-template <bool kTrack>
-SearchStatus PathSearch::Loop(int limit) {
-  while (cur_ != end_) {
-    Expand<kTrack>(cur_);
-    ++expanded_;
-    // The best node opened by this expansion was held back from the heap: it is often the next
-    // one chosen, which then costs no heap work at all.
-    uint64_t* h = heapAt_;
-    // Entries left behind by a lowered score are dropped as they reach the top.
-    // (Each lowered score leaves one such entry behind; with none about there is nothing to check.)
-    while (lowered_ > 0 && heapSize_ > 0 && Stale(h[0])) {
-      PopTop<kTrack>();
-      --lowered_;
-    }
-    uint32_t slot;
-    if (held_) {
-      held_ = false;
-      const uint64_t top = h[0];  // kNoKey when the heap is empty
-      if (heldKey_ < top) {
-        slot = SlotOf(heldKey_);
-        cur_ = heldNode_;
-      } else {
-        slot = SlotOf(top);
-        cur_ = slotNode_[slot];
-        SiftDown<kTrack>(heldKey_);
-      }
-    } else {
-      if (heapSize_ == 0) {
-        Finish(SearchStatus::NoRoute);
-        return status_;
-      }
-      slot = SlotOf(h[0]);
-      cur_ = slotNode_[slot];
-      PopTop<kTrack>();
-    }
-    uint32_t cap = static_cast<uint32_t>(freeSlots_.size());
-    uint32_t at = freeHead_ + freeCount_;
-    freeSlots_[at >= cap ? at - cap : at] = slot;
-    ++freeCount_;
-    if (limit >= 0 && ++count_ > limit) {
-      count_ = 0;
-      return status_;  // Paused
-    }
-  }
-  Finish(SearchStatus::Found);
-  return status_;
+SearchStatus PathSearch::Dispatch(int limit) {
+  if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true>(limit) : Loop<false, true>(limit);
+  return track_ ? Loop<true, false>(limit) : Loop<false, false>(limit);
 }
 
-template <bool kTrack>
-void PathSearch::Expand(int32_t cur) {
-  const NodeGraph& g = *graph_;
-  Work* work = work_.data();
-  Work& wc = work[cur];
-  wc.tag = kClosed;
-  const float Gc = wc.G;
-  const int D = g.Degree();
-  const NodeGraph::Link* links = g.Links() + static_cast<size_t>(cur) * D;
-  const NodeGraph::Cell* cells = g.Cells();
-  bool wroteTemp = false;
-  float temp = 0;
-  for (int k = 0; k < D; ++k) {
-    const NodeGraph::Link lk = links[k];
-    const int32_t n = lk.id;
-    if (n < 0) break;
-    Work& w = work[n];
-    const int32_t tag = w.tag;
-    if (tag >= 0) {
-      const float t = Gc + lk.cost;
-      temp = t;
-      wroteTemp = true;
-      if (t < w.G) {
-        w.parent = cur;
-        w.G = t;
-        const uint64_t key = Key(t + w.H, static_cast<uint32_t>(tag));
-        if constexpr (kTrack) {
-          SiftUp<true>(heapPos_[tag], key);
-        } else {
-          HeapPush<false>(key);
-          ++lowered_;
-        }
-      }
-    } else if (tag != kClosed) {
-      const NodeGraph::Cell& cell = cells[n];
-      const float gs = Gc + lk.cost;
-      uint32_t& mark = estimateMark_[n];
-      const float h = mark == mark_ ? w.H : Vec3::Distance(cell.pos, endPos_);
-      mark = mark_;
-      const float f = gs + h;
-      w.G = gs;
-      w.H = h;
-      w.parent = cur;
-      if (tag == kUntouched) scored_.push_back(n);
-      if (cell.walkable && n != block_) {
-        uint32_t slot;
-        if (freeCount_ > 0) {
-          slot = freeSlots_[freeHead_];
-          if (++freeHead_ == freeSlots_.size()) freeHead_ = 0;
-          --freeCount_;
-        } else {
-          slot = used_++;
-        }
-        w.tag = static_cast<int32_t>(slot);
-        slotNode_[slot] = n;
-        const uint64_t key = Key(f, slot);
-        if (!held_) {
-          held_ = true;
-          heldKey_ = key;
-          heldNode_ = n;
-        } else if (key < heldKey_) {
-          HeapPush<kTrack>(heldKey_);
-          heldKey_ = key;
-          heldNode_ = n;
-        } else {
-          HeapPush<kTrack>(key);
-        }
-      } else {
-        w.tag = kScored;
-      }
-    }
-  }
-  if (wroteTemp) tempG_.emplace_back(cur, temp);
-}
+namespace {
 
-void PathSearch::GrowHeap(uint32_t need) {
-  uint32_t cap = std::max<uint32_t>(need, heapCap_ * 2);
-  std::vector<uint64_t> bigger(static_cast<size_t>(cap) + 16, kNoKey);
-  uint64_t* at = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(bigger.data()) + 63) & ~uintptr_t{63}) + 3;
-  std::copy(heapAt_, heapAt_ + heapSize_, at);
-  heap_.swap(bigger);
-  heapAt_ = at;
-  heapCap_ = cap;
-}
-
-// True for an entry whose node has left its slot or has a lower score since.
-bool PathSearch::Stale(uint64_t key) const {
-  const uint32_t slot = SlotOf(key);
-  const Work& w = work_[slotNode_[slot]];
-  return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
-}
-
-template <bool kTrack>
-void PathSearch::HeapPush(uint64_t key) {
-  if (heapSize_ == heapCap_) GrowHeap(heapSize_ + 1);
-  SiftUp<kTrack>(heapSize_++, key);
-}
+// The heap of the open list: 4-ary, (ordered scoreF << 32) | slot, children 4i+1 .. 4i+4 of
+// entry i. With kTrack, pos[slot] follows each entry's index.
 
 // Moves an entry with `key` up from position i until its parent is smaller.
 template <bool kTrack>
-void PathSearch::SiftUp(uint32_t i, uint64_t key) {
-  uint64_t* h = heapAt_;
-  uint32_t* pos = heapPos_.data();
+inline void SiftUp(uint64_t* h, uint32_t* pos, uint32_t i, uint64_t key) {
   while (i > 0) {
     const uint32_t p = (i - 1) >> 2;
     const uint64_t pk = h[p];
@@ -276,21 +137,16 @@ void PathSearch::SiftUp(uint32_t i, uint64_t key) {
   if constexpr (kTrack) pos[SlotOf(key)] = i;
 }
 
+// Puts `key` into the hole at the root of a heap of n entries. Missing children read as kNoKey,
+// so every group is compared whole. In a small heap the hole first goes down to a leaf, always
+// taking the smallest child up, and `key` then climbs from there: the keys put back (a node just
+// opened, the last entry) mostly belong near the bottom, so this saves comparing each level
+// against `key` and the hard-to-guess stop on the way down. In a big heap they stop higher up,
+// and going all the way down costs more than it saves.
 template <bool kTrack>
-void PathSearch::PopTop() {
-  const uint32_t n = --heapSize_;
-  const uint64_t last = heapAt_[n];
-  heapAt_[n] = kNoKey;
-  if (n > 0) SiftDown<kTrack>(last);
-}
-
-// Puts `key` into the hole at the root and moves it down to its place. Missing children read
-// as kNoKey, so every group is compared whole.
-template <bool kTrack>
-void PathSearch::SiftDown(uint64_t key) {
-  uint64_t* h = heapAt_;
-  uint32_t* pos = heapPos_.data();
-  const uint32_t n = heapSize_;
+inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
+  constexpr uint32_t kSmallHeap = 256;
+  const bool toLeaf = n <= kSmallHeap;
   uint32_t i = 0;
   for (;;) {
     const uint32_t c = 4 * i + 1;
@@ -302,18 +158,214 @@ void PathSearch::SiftDown(uint64_t key) {
     const uint64_t v23 = k3 < k2 ? k3 : k2;
     const uint32_t m = v23 < v01 ? m23 : m01;
     const uint64_t mk = v23 < v01 ? v23 : v01;
-    if (key < mk) break;
+    if (!toLeaf && key < mk) break;
     h[i] = mk;
     if constexpr (kTrack) pos[SlotOf(mk)] = i;
     i = m;
   }
-  h[i] = key;
-  if constexpr (kTrack) pos[SlotOf(key)] = i;
+  if (toLeaf) {
+    SiftUp<kTrack>(h, pos, i, key);
+  } else {
+    h[i] = key;
+    if constexpr (kTrack) pos[SlotOf(key)] = i;
+  }
+}
+
+}  // namespace
+
+// The whole search step by step, with everything it changes held in locals (so in registers)
+// and written back when it pauses or ends.
+template <bool kTrack, bool kShared>
+SearchStatus PathSearch::Loop(int limit) {
+  const NodeGraph& g = *graph_;
+  const int D = g.Degree();
+  const NodeGraph::Link* const links = g.Links();
+  const uint16_t* const patternOf = g.PatternOf();
+  const NodeGraph::LinkPattern* const patterns = g.Patterns();
+  const Vec3* const positions = g.Positions();
+  const uint8_t* const walkable = g.Walkable();
+  Work* const work = work_.data();
+  int32_t* const parent = parent_.data();
+  int32_t* const slotNode = slotNode_.data();
+  uint32_t* const freeSlots = freeSlots_.data();
+  const uint32_t freeCap = static_cast<uint32_t>(freeSlots_.size());
+  uint32_t* const pos = heapPos_.data();
+  int32_t* const scored = scored_.data();
+  std::pair<int32_t, float>* const tempG = tempG_.data();
+  const uint32_t mark = mark_;
+  const Vec3 endPos = endPos_;
+  const int32_t end = end_, block = block_;
+
+  uint64_t* h = heapAt_;
+  uint32_t heapCap = heapCap_;
+  uint32_t heapSize = at_.heapSize, lowered = at_.lowered;
+  uint32_t freeHead = at_.freeHead, freeCount = at_.freeCount, used = at_.used;
+  uint32_t scoredCount = at_.scoredCount, tempCount = at_.tempCount;
+  bool held = at_.held;
+  uint64_t heldKey = at_.heldKey;
+  int32_t heldNode = at_.heldNode;
+  int32_t cur = at_.cur;
+  int count = at_.count, expanded = at_.expanded;
+
+  auto push = [&](uint64_t key) {
+    if (heapSize == heapCap) {
+      at_.heapSize = heapSize;
+      GrowHeap(heapSize + 1);
+      h = heapAt_;
+      heapCap = heapCap_;
+    }
+    SiftUp<kTrack>(h, pos, heapSize++, key);
+  };
+  auto popTop = [&]() {
+    const uint32_t n = --heapSize;
+    const uint64_t last = h[n];
+    h[n] = kNoKey;
+    if (n > 0) SiftDown<kTrack>(h, pos, n, last);
+  };
+  // True for an entry whose node has left its slot or has a lower score since.
+  auto stale = [&](uint64_t key) {
+    const uint32_t slot = SlotOf(key);
+    const Work& w = work[slotNode[slot]];
+    return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
+  };
+  auto save = [&]() {
+    at_ = Progress{.cur = cur, .count = count, .expanded = expanded, .heapSize = heapSize, .lowered = lowered,
+                   .held = held, .heldKey = heldKey, .heldNode = heldNode, .freeHead = freeHead,
+                   .freeCount = freeCount, .used = used, .scoredCount = scoredCount, .tempCount = tempCount};
+  };
+
+
+  while (cur != end) {
+    // Close the chosen node and score its neighbours.
+    {
+      Work& wc = work[cur];
+      wc.tag = kClosed;
+      const float Gc = wc.G;
+      bool wroteTemp = false;
+      float temp = 0;
+      auto visit = [&](int32_t n, float cost) {
+        Work& w = work[n];
+        const int32_t tag = w.tag;
+        if (tag >= 0) {
+          const float t = Gc + cost;
+          temp = t;
+          wroteTemp = true;
+          if (t < w.G) {
+            parent[n] = cur;
+            w.G = t;
+            const uint64_t key = Key(t + w.H, static_cast<uint32_t>(tag));
+            if constexpr (kTrack) {
+              SiftUp<true>(h, pos, pos[tag], key);
+            } else {
+              push(key);
+              ++lowered;
+            }
+          }
+        } else if (tag != kClosed) {
+          const float gs = Gc + cost;
+          const float hs = w.mark == mark ? w.H : Vec3::Distance(positions[n], endPos);
+          w.mark = mark;
+          const float f = gs + hs;
+          w.G = gs;
+          w.H = hs;
+          parent[n] = cur;
+          if (tag == kUntouched) scored[scoredCount++] = n;
+          if (walkable[n] && n != block) {
+            uint32_t slot;
+            if (freeCount > 0) {
+              slot = freeSlots[freeHead];
+              if (++freeHead == freeCap) freeHead = 0;
+              --freeCount;
+            } else {
+              slot = used++;
+            }
+            w.tag = static_cast<int32_t>(slot);
+            slotNode[slot] = n;
+            const uint64_t key = Key(f, slot);
+            if (!held) {
+              held = true;
+              heldKey = key;
+              heldNode = n;
+            } else if (key < heldKey) {
+              push(heldKey);
+              heldKey = key;
+              heldNode = n;
+            } else {
+              push(key);
+            }
+          } else {
+            w.tag = kScored;
+          }
+        }
+      };
+      if constexpr (kShared) {
+        const NodeGraph::LinkPattern& pt = patterns[patternOf[cur]];
+        for (int k = 0; k < pt.count; ++k) visit(cur + pt.off[k], pt.cost[k]);
+      } else {
+        const NodeGraph::Link* lk = links + static_cast<size_t>(cur) * D;
+        for (int k = 0; k < D && lk[k].id >= 0; ++k) visit(lk[k].id, lk[k].cost);
+      }
+      if (wroteTemp) tempG[tempCount++] = {cur, temp};
+    }
+    ++expanded;
+    // Entries left behind by a lowered score are dropped as they reach the top.
+    // (Each lowered score leaves one such entry behind; with none about there is nothing to check.)
+    while (lowered > 0 && heapSize > 0 && stale(h[0])) {
+      popTop();
+      --lowered;
+    }
+    // The best node opened by this expansion was held back from the heap: it is often the next
+    // one chosen, which then costs no heap work at all.
+    uint32_t slot;
+    if (held) {
+      held = false;
+      const uint64_t top = h[0];  // kNoKey when the heap is empty
+      if (heldKey < top) {
+        slot = SlotOf(heldKey);
+        cur = heldNode;
+      } else {
+        slot = SlotOf(top);
+        cur = slotNode[slot];
+        SiftDown<kTrack>(h, pos, heapSize, heldKey);
+      }
+    } else {
+      if (heapSize == 0) {
+        save();
+        Finish(SearchStatus::NoRoute);
+        return status_;
+      }
+      slot = SlotOf(h[0]);
+      cur = slotNode[slot];
+      popTop();
+    }
+    const uint32_t at = freeHead + freeCount;
+    freeSlots[at >= freeCap ? at - freeCap : at] = slot;
+    ++freeCount;
+    if (limit >= 0 && ++count > limit) {
+      count = 0;
+      save();
+      return status_;  // Paused
+    }
+  }
+  save();
+  Finish(SearchStatus::Found);
+  return status_;
+}
+
+void PathSearch::GrowHeap(uint32_t need) {
+  uint32_t cap = std::max<uint32_t>(need, heapCap_ * 2);
+  std::vector<uint64_t> bigger(static_cast<size_t>(cap) + 16, kNoKey);
+  uint64_t* at = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(bigger.data()) + 63) & ~uintptr_t{63}) + 3;
+  std::copy(heapAt_, heapAt_ + at_.heapSize, at);
+  heap_.swap(bigger);
+  heapAt_ = at;
+  heapCap_ = cap;
 }
 
 void PathSearch::Finish(SearchStatus st) {
   if (st == SearchStatus::Found) {
-    for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : work_[n].parent) route_.push_back((*graph_)[n].pos);
+    const Vec3* const positions = graph_->Positions();
+    for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : parent_[n]) route_.push_back(positions[n]);
     std::reverse(route_.begin(), route_.end());
     SmoothPath(route_, smoothing_);
   }
@@ -323,7 +375,8 @@ void PathSearch::Finish(SearchStatus st) {
 
 void PathSearch::Commit() {
   NodeGraph& g = *graph_;
-  for (int32_t n : scored_) {
+  for (uint32_t i = 0; i < at_.scoredCount; ++i) {
+    const int32_t n = scored_[i];
     Work& w = work_[n];
     NodeTD& nd = g[n];
     nd.scoreG = w.G;
@@ -331,13 +384,13 @@ void PathSearch::Commit() {
     nd.scoreF = w.G + w.H;  // always so in the search
     w.tag = kUntouched;
   }
-  for (auto [n, t] : tempG_) g[n].tempScoreG = t;
+  for (uint32_t i = 0; i < at_.tempCount; ++i) g[tempG_[i].first].tempScoreG = tempG_[i].second;
   work_[start_].tag = kUntouched;
-  scored_.clear();
-  tempG_.clear();
-  for (uint32_t i = 0; i < heapSize_; ++i) heapAt_[i] = kNoKey;
-  heapSize_ = 0;
-  held_ = false;
+  at_.scoredCount = 0;
+  at_.tempCount = 0;
+  for (uint32_t i = 0; i < at_.heapSize; ++i) heapAt_[i] = kNoKey;
+  at_.heapSize = 0;
+  at_.held = false;
 }
 
 void PathSearch::Cancel() {

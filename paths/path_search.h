@@ -55,7 +55,7 @@ class PathSearch {
   // is reused by the next search: copy it to keep it.
   const std::vector<plat::Vec3>& Route() const { return route_; }
   // Nodes closed by the current / last search.
-  int Expanded() const { return expanded_; }
+  int Expanded() const { return at_.expanded; }
 
  private:
   static constexpr int32_t kUntouched = -1;  // Unassigned, not written this search
@@ -65,37 +65,42 @@ class PathSearch {
   struct Work {
     // scoreF is always G + H (the same float sum the search would store), so it is not kept.
     float G, H;
-    int32_t tag;  // >= 0: Open in that slot; else one of the constants above
-    int32_t parent;
+    int32_t tag;    // >= 0: Open in that slot; else one of the constants above
+    uint32_t mark;  // H holds the estimate to the end point with this mark (0: none)
   };
 
   void Reserve(int n);
-  template <bool kTrack>
+  SearchStatus Dispatch(int limit);
+  template <bool kTrack, bool kShared>
   SearchStatus Loop(int limit);
-  template <bool kTrack>
-  void Expand(int32_t cur);
   void Finish(SearchStatus st);
   void Commit();
-  template <bool kTrack>
-  void HeapPush(uint64_t key);
-  template <bool kTrack>
-  void SiftUp(uint32_t i, uint64_t key);
-  template <bool kTrack>
-  void SiftDown(uint64_t key);
-  bool Stale(uint64_t key) const;
-  template <bool kTrack>
-  void PopTop();
   void GrowHeap(uint32_t need);
 
   NodeGraph* graph_ = nullptr;
   SearchStatus status_ = SearchStatus::Idle;
   _PathSmoothing smoothing_ = _PathSmoothing::On;
-  int32_t start_ = -1, end_ = -1, block_ = -1, cur_ = -1;
+  int32_t start_ = -1, end_ = -1, block_ = -1;
   plat::Vec3 endPos_;
-  int count_ = 0;  // choices since the last pause
-  int expanded_ = 0;
+  // Where the search stands between frames; the loop keeps it in locals while it runs.
+  struct Progress {
+    int32_t cur = -1;  // the node chosen last, closed next
+    int count = 0;     // choices since the last pause
+    int expanded = 0;
+    // Heap entries; stale ones (left by lowered scores) that may still be among them.
+    uint32_t heapSize = 0, lowered = 0;
+    // The best node opened by the last expansion, kept out of the heap.
+    bool held = false;
+    uint64_t heldKey = 0;
+    int32_t heldNode = -1;
+    // Free slot ring (oldest freed first) and slots used so far.
+    uint32_t freeHead = 0, freeCount = 0, used = 0;
+    uint32_t scoredCount = 0, tempCount = 0;  // entries in scored_ and tempG_
+  };
+  Progress at_;
 
   std::vector<Work> work_;
+  std::vector<int32_t> parent_;  // node the best known step comes from (read only for the route)
   // A node's H is kept from one search to the next: it is reused while the node's estimate mark
   // equals the mark of the (graph, end point) now searched. Marks are handed out per pair, the
   // last few pairs remembered, so block checks on two routes keep both.
@@ -104,30 +109,25 @@ class PathSearch {
     uint32_t x, y, z;
     uint32_t mark;
   };
-  std::vector<uint32_t> estimateMark_;
   EstimateKey recent_[4] = {};
   uint32_t nextMark_ = 0, recentNext_ = 0;
   uint32_t mark_ = 0;
   void PickEstimateMark(uint64_t serial, plat::Vec3 end);
-  std::vector<int32_t> scored_;                      // nodes given scores this search
-  std::vector<std::pair<int32_t, float>> tempG_;     // tempScoreG written this search
+  // Nodes given scores this search, and tempScoreG written this search (the first counts
+  // entries; each node is scored and closed at most once, so a grid's size is room enough).
+  std::vector<int32_t> scored_;
+  std::vector<std::pair<int32_t, float>> tempG_;
   // The heap of (ordered scoreF << 32) | slot. A node given a lower score gets a new entry; the
   // old one is dropped when it comes to the top. heap_ holds the storage; heapAt_ points three
   // entries past a 64-byte boundary, so each group of four children (4i+1 .. 4i+4) fills half a
-  // cache line. Entries from heapSize_ up to the end of the storage read as the largest key.
+  // cache line. Entries from at_.heapSize up to the end of the storage read as the largest key.
   std::vector<uint64_t> heap_;
   uint64_t* heapAt_ = nullptr;
   uint32_t heapCap_ = 0;
   std::vector<int32_t> slotNode_;                    // slot -> node open in it
   std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
-  uint32_t heapSize_ = 0;
-  uint32_t lowered_ = 0;  // stale entries that may still be in the heap
   bool track_ = false;    // heapPos_ kept: lowered scores move their entry instead
   std::vector<uint32_t> heapPos_;  // slot -> index in the heap, when track_
-  bool held_ = false;  // the best node opened by the last expansion, kept out of the heap
-  uint64_t heldKey_ = 0;
-  int32_t heldNode_ = -1;
-  uint32_t freeHead_ = 0, freeCount_ = 0, used_ = 0;
   std::vector<plat::Vec3> route_;
 };
 

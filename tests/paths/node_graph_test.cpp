@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace orvan {
 namespace {
@@ -66,12 +67,53 @@ TEST(NodeGraph, WalkableFlagIsSharedWithTheSearchCopy) {
   NodeGraph graph = NodeGraph::BuildFlat(2, 2, Vec3(0, 0, 0), 1.0f, AllFree(4), false);
   graph[3].walkable = false;
   EXPECT_FALSE(graph[3].walkable);
-  EXPECT_EQ(graph.Cells()[3].walkable, 0);
+  EXPECT_EQ(graph.Walkable()[3], 0);
   NodeTD copy = graph[3];
   copy.walkable = true;  // a copy stands alone
   EXPECT_FALSE(graph[3].walkable);
   graph[3].walkable = true;
-  EXPECT_EQ(graph.Cells()[3].walkable, 1);
+  EXPECT_EQ(graph.Walkable()[3], 1);
+}
+
+// The shared link patterns name exactly each node's links (same neighbours, order and cost
+// bits); a platform turned at an angle, whose step costs differ in the last bits from cell to
+// cell, has too many shapes and keeps only the plain links.
+TEST(NodeGraph, LinkPatternsRepeatEachNodesLinks) {
+  std::vector<uint8_t> walk(30 * 20);
+  for (size_t i = 0; i < walk.size(); ++i) walk[i] = (i * 7919) % 5 != 0;
+  struct Case {
+    const char* name;
+    float turn;
+    int side;
+    bool diagonal;
+    bool shared;
+  } cases[] = {
+      {"flat, square links", 0, 0, false, true},
+      {"flat, diagonals", 0, 0, true, true},
+      {"turned 30 degrees, 120 x 120", 30, 120, true, false},
+  };
+  for (const Case& c : cases) {
+    int w = c.side ? c.side : 30, h = c.side ? c.side : 20;
+    std::vector<uint8_t> free = c.side ? AllFree(w * h) : walk;
+    plat::Quat rot = plat::Quat::Euler(0, c.turn, 0);
+    std::vector<Vec3> pos;
+    for (int r = 0; r < h; ++r)
+      for (int col = 0; col < w; ++col) pos.push_back(rot * Vec3(static_cast<float>(col), 0, static_cast<float>(r)));
+    NodeGraph graph = NodeGraph::Build(w, h, pos, free, 1.0f, c.diagonal);
+    ASSERT_EQ(graph.HasLinkPatterns(), c.shared) << c.name;
+    if (!c.shared) continue;
+    for (int id = 0; id < graph.Size(); ++id) {
+      const NodeGraph::LinkPattern& p = graph.Patterns()[graph.PatternOf()[id]];
+      const NodeGraph::Link* l = graph.Links() + static_cast<size_t>(id) * graph.Degree();
+      int k = 0;
+      for (; k < graph.Degree() && l[k].id >= 0; ++k) {
+        ASSERT_LT(k, p.count) << c.name << " node " << id;
+        EXPECT_EQ(id + p.off[k], l[k].id) << c.name << " node " << id;
+        EXPECT_EQ(std::memcmp(&p.cost[k], &l[k].cost, sizeof(float)), 0) << c.name << " node " << id;
+      }
+      EXPECT_EQ(k, p.count) << c.name << " node " << id;
+    }
+  }
 }
 
 TEST(NodeGraph, BadInputGivesAnEmptyGraphAndSaysWhy) {

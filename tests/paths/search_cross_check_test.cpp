@@ -9,6 +9,7 @@
 #include "paths/node_graph.h"
 #include "paths/path_search.h"
 #include "tests/paths/oracle_search.h"
+#include "tests/paths/reference_grids.h"
 
 namespace orvan {
 namespace {
@@ -177,6 +178,38 @@ TEST(PathSearchCrossCheck, RandomCasesIncludeRoutesAndDeadEnds) {
   }
   EXPECT_GT(found, 50);
   EXPECT_GT(none, 10);
+}
+
+// The measured platforms, corner to corner and edge to edge, 4- and 8-connected: the route is a
+// chain of linked walkable cells from entry to exit, and its cost is the least possible.
+TEST(PathSearchCrossCheck, ReferenceGridsGiveShortestRoutes) {
+  for (bool corners : {true, false})
+    for (bool diagonal : {false, true})
+      for (int size : {16, 32, 64, 128, 256, 512}) {
+        const std::string where = std::to_string(size) + (diagonal ? " 8-connected" : " 4-connected") +
+                                  (corners ? " corner to corner" : " edge to edge");
+        reference::Grid grid = reference::MakeGrid(size, diagonal, corners);
+        NodeGraph& g = grid.graph;
+        const std::vector<Vec3> route = ForceSearch(g, grid.start, grid.end, -1, _PathSmoothing::Off);
+        ASSERT_FALSE(route.empty()) << where;
+        ASSERT_EQ(route.front(), g[grid.start].pos) << where;
+        ASSERT_EQ(route.back(), g[grid.end].pos) << where;
+        double cost = 0;
+        const NodeTD* at = &g[grid.start];
+        for (size_t i = 1; i < route.size(); ++i) {
+          const NodeTD* next = g.GetNearestNode(route[i], 0);
+          ASSERT_EQ(next->pos, route[i]) << where << " step " << i;
+          ASSERT_TRUE(next->walkable) << where << " step " << i;
+          size_t k = 0;
+          while (k < at->neighbourNode.size() && at->neighbourNode[k] != next) ++k;
+          ASSERT_LT(k, at->neighbourNode.size()) << where << " step " << i << " is no link";
+          cost += static_cast<double>(at->neighbourCost[k]);
+          at = next;
+        }
+        EXPECT_NEAR(cost, grid.cost, 1e-6 * grid.cost) << where;
+        // The search leaves its own cost of reaching the exit in the exit node.
+        EXPECT_NEAR(static_cast<double>(g[grid.end].scoreG), grid.cost, 1e-4 * grid.cost) << where;
+      }
 }
 
 }  // namespace
