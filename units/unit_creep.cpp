@@ -192,7 +192,7 @@ Quat UnitCreep::TurnTowards(ObjectNode* n, Vec3 look, float rate) {
   TurnMemo& m = turn_;
   const Vec3 dir = look.Normalized();
   if (!m.hasLook || !SameBits(dir, m.dir)) {
-    m.look = Quat::LookRotation(look, Vec3::Up());
+    m.look = Quat::LookRotationAlong(dir, Vec3::Up());
     m.dir = dir;
     m.hasLook = true;
     m.hasTurn = false;
