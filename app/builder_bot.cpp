@@ -57,7 +57,7 @@ void BuilderBot::SampleRoutes() {
 float BuilderBot::Coverage(Vec3 at, float range) const {
   float n = 0;
   for (size_t i = 0; i < samples_.size(); ++i)
-    if (FlatDistance(samples_[i], at) <= range) n += 1.0f / (1.0f + guarded_[i] / 12.0f);
+    if (WithinFlat(samples_[i], at, range)) n += 1.0f / (1.0f + guarded_[i] / 12.0f);
   return n;
 }
 
@@ -68,7 +68,7 @@ void BuilderBot::MeasureGuard() {
     if (dps <= 0) continue;
     Vec3 p = t->gameObject().position();
     for (size_t i = 0; i < samples_.size(); ++i)
-      if (FlatDistance(samples_[i], p) <= r) guarded_[i] += dps;
+      if (WithinFlat(samples_[i], p, r)) guarded_[i] += dps;
   }
 }
 
