@@ -132,6 +132,7 @@ void UnitCreep::SetSubPath(const std::vector<Vec3>& pathList) {
     subPath[0] = first;
     subPath[1] = last;
   } else {
+    ReserveFor(subPath, pathList.size());  // a longer section later finds room more often
     subPath.assign(pathList.begin(), pathList.end());
   }
   if (flying && subPath.size() > 1) subWaypointID = std::min(subWaypointID, 1);
