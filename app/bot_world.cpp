@@ -11,11 +11,6 @@
 
 namespace orvan::app {
 
-float FlatDistance(Vec3 a, Vec3 b) {
-  float dx = a.x - b.x, dz = a.z - b.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
-
 bool Affordable(const RscValues& cost) {
   return !cost.empty() && ResourceManager::HasSufficientResource(cost) == -1;
 }

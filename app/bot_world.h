@@ -3,6 +3,7 @@
 // built, and what it can afford.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "core/common.h"
@@ -31,6 +32,19 @@ std::vector<UnitTower*> PlayerTowers();
 int TowerIndex(int catalogID);
 bool Affordable(const RscValues& cost);
 // Distance on the ground plane.
-float FlatDistance(Vec3 a, Vec3 b);
+inline float FlatDistance(Vec3 a, Vec3 b) {
+  float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+// FlatDistance(a, b) <= r, to the last bit, without the square root for points that are out of
+// reach along x or z alone. (The rounded distance is never below the larger offset, and the
+// test keeps a margin besides; below 1e-18 a square can vanish, so tiny offsets always take the
+// full test.)
+inline bool WithinFlat(Vec3 a, Vec3 b, float r) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  const float reach = r * 1.0001f, ax = std::fabs(dx), az = std::fabs(dz);
+  if ((ax > reach && ax > 1e-18f) || (az > reach && az > 1e-18f)) return false;
+  return std::sqrt(dx * dx + dz * dz) <= r;
+}
 
 }  // namespace orvan::app

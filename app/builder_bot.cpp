@@ -57,18 +57,19 @@ void BuilderBot::SampleRoutes() {
 float BuilderBot::Coverage(Vec3 at, float range) const {
   float n = 0;
   for (size_t i = 0; i < samples_.size(); ++i)
-    if (FlatDistance(samples_[i], at) <= range) n += 1.0f / (1.0f + guarded_[i] / 12.0f);
+    if (WithinFlat(samples_[i], at, range)) n += 1.0f / (1.0f + guarded_[i] / 12.0f);
   return n;
 }
 
 void BuilderBot::MeasureGuard() {
   guarded_.assign(samples_.size(), 0.0f);
-  for (UnitTower* t : PlayerTowers()) {
+  towers_ = PlayerTowers();
+  for (UnitTower* t : towers_) {
     float dps = Dps(*t, t->currentActiveStat), r = Range(*t, t->currentActiveStat);
     if (dps <= 0) continue;
     Vec3 p = t->gameObject().position();
     for (size_t i = 0; i < samples_.size(); ++i)
-      if (FlatDistance(samples_[i], p) <= r) guarded_[i] += dps;
+      if (WithinFlat(samples_[i], p, r)) guarded_[i] += dps;
   }
 }
 
@@ -119,7 +120,7 @@ bool BuilderBot::TryUpgrade() {
   UnitTower* best = nullptr;
   int bestID = 0;
   float bestScore = 0;
-  for (UnitTower* t : PlayerTowers()) {
+  for (UnitTower* t : towers_) {
     if (t->IsInConstruction() || t->ReadyToBeUpgrade() == 0) continue;
     if (t->type != UnitTower::_TowerType::Turret && t->type != UnitTower::_TowerType::AOE) continue;
     int options = t->ReadyToBeUpgrade();
@@ -181,9 +182,8 @@ void BuilderBot::Frame() {
   SampleRoutes();
   bool started = GameControl::IsGameStarted();
   int wave = SpawnManager::GetCurrentWaveID();
-  std::vector<UnitTower*> mine = PlayerTowers();
   int producers = 0, fighters = 0;
-  for (UnitTower* t : mine) {
+  for (UnitTower* t : towers_) {
     if (t->type == UnitTower::_TowerType::Resource) ++producers;
     else if (t->type == UnitTower::_TowerType::Turret || t->type == UnitTower::_TowerType::AOE) ++fighters;
   }

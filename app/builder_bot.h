@@ -28,6 +28,9 @@ class BuilderBot : public Bot {
 
   std::vector<Vec3> samples_;
   std::vector<float> guarded_;
+  // The player's towers as the last sampling found them: nothing but the bot's own actions
+  // changes them within a think, and every action that succeeds samples again.
+  std::vector<UnitTower*> towers_;
   bool idle_ = false;
   double nextThink_ = 0;
   double quietSince_ = 0;

@@ -30,6 +30,7 @@
 #include "units/unit_creep.h"
 #include "units/unit_tower.h"
 #include "progression/perk_manager.h"
+#include "support/unit_model.h"
 #include "waves/spawn_manager.h"
 
 namespace orvan::app {
@@ -278,6 +279,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
     ~Cleanup() {
       Orvan::SetTrace(nullptr);
       Orvan::ClearAllHandlers();
+      UnitModel::PoseModels(true);
     }
   } cleanup;
 
@@ -289,6 +291,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   Random::Seed(opt.seed);
   HeadlessBackend backend(1.0f / 60.0f);
   backend.SetRecording(false);  // nobody looks at the frames
+  UnitModel::PoseModels(false);  // nor at the models' poses
   if (!LoadLevel(opt.level, err, opt.levelText ? &*opt.levelText : nullptr)) return 1;
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to

@@ -6,21 +6,13 @@
 
 namespace orvan {
 
-namespace {
-std::vector<Collider*> scratchColliders;
-}  // namespace
-
 void Orvan::OverlapUnits(Vec3 pos, float radius, LayerSet mask, std::vector<Unit*>& out) {
   out.clear();
-  // A query may run inside another's loop (an area hit while scanning), so take a local copy
-  // only when the shared list is already in use.
-  std::vector<Collider*> local;
-  static bool busy = false;
-  std::vector<Collider*>& cols = busy ? local : scratchColliders;
-  bool wasBusy = busy;
-  busy = true;
-  Physics::OverlapSphere(pos, radius, mask, cols);
-  for (Collider* c : cols) {
+  // A query may run inside another's loop (an area hit while scanning): each has its own list.
+  ScratchList<Collider*> cols;
+  Physics::OverlapSphere(pos, radius, mask, *cols);
+  ReserveFor(out, cols->size());
+  for (Collider* c : *cols) {
     // The unit on the collider's own object, not a parent's.
     Unit* u = c->gameObject().GetComponent<Unit>();
     if (!u || u->IsDestroyed()) continue;
@@ -28,7 +20,6 @@ void Orvan::OverlapUnits(Vec3 pos, float radius, LayerSet mask, std::vector<Unit
     if (n && n->colliderCount > 1 && std::find(out.begin(), out.end(), u) != out.end()) continue;
     out.push_back(u);
   }
-  busy = wasBusy;
 }
 
 void Orvan::GetUnitInRange(Vec3 pos, float range, float minRange, LayerSet mask, std::vector<Unit*>& out) {

@@ -74,13 +74,15 @@ int ResourceManager::HasSufficientResource(const RscValues& rscL) {
 
 void ResourceManager::Apply(const RscValues& rscL, const std::vector<float>* mulL, bool useMul, int sign) {
   if (rscL.size() != rscList.size()) return;
-  RscValues amount = rscL;
+  ScratchList<int> scratch;
+  RscValues& amount = *scratch;
+  amount.assign(rscL.begin(), rscL.end());
   if (sign > 0 && useMul) {
-    std::vector<float> m = PerkManager::GetRscGain();
-    if (mulL)
-      for (size_t i = 0; i < m.size() && i < mulL->size(); ++i) m[i] += (*mulL)[i];
-    for (size_t i = 0; i < m.size() && i < amount.size(); ++i) {
-      const float scaled = static_cast<float>(amount[i]) * (1.0f + m[i]);
+    // Without a perk manager there is no multiplier at all, also none of the caller's.
+    const std::vector<float>& gain = PerkManager::GetRscGain();
+    for (size_t i = 0; i < gain.size() && i < amount.size(); ++i) {
+      const float m = mulL && i < mulL->size() ? gain[i] + (*mulL)[i] : gain[i];
+      const float scaled = static_cast<float>(amount[i]) * (1.0f + m);
       // A multiplier that is not a number (also an infinite one on nothing, or two infinite
       // ones that cancel) scales nothing; a huge or infinite one saturates.
       if (std::isnan(scaled)) continue;
@@ -114,7 +116,8 @@ void ResourceManager::SetResourceValue(const RscValues& rscL) {
 void ResourceManager::OnGameOver(bool won) {
   // A level without resources has nothing to carry: what an earlier level carried stays.
   if (!won || !instance) return;
-  lastLevelValueList = GetResourceValues();
+  lastLevelValueList.clear();
+  for (const Rsc& r : instance->rscList) lastLevelValueList.push_back(r.value);
 }
 
 void ResourceManager::OnRestartLevel() { lastLevelValueList = initialValueList; }
@@ -124,7 +127,7 @@ Routine ResourceManager::GenerationRoutine() {
   RscValues valueList(rscList.size(), 0);
   while (true) {
     co_await Seconds(1);
-    std::vector<float> perkRegen = PerkManager::GetRscRegen();
+    const std::vector<float>& perkRegen = PerkManager::GetRscRegen();
     std::fill(valueList.begin(), valueList.end(), 0);
     bool increased = false;
     for (size_t i = 0; i < temp.size(); ++i) {

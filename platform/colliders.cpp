@@ -10,6 +10,7 @@
 #include "platform/engine_internal.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/scratch.h"
 
 namespace plat {
 
@@ -274,6 +275,7 @@ void Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vecto
   out.clear();
   PhysicsState& p = ThePhysics();
   World().OverlapSphere(center, radius, mask, p.ids, true);
+  ReserveFor(out, p.ids.size());
   for (ColliderId id : p.ids) out.push_back(ColliderOf(p.world->User(id)));
 }
 std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask) {

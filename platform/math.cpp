@@ -54,8 +54,9 @@ Quat Quat::FromBasis(Vec3 r, Vec3 u, Vec3 f) {
   return q.Normalized();
 }
 
-Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
-  Vec3 f = forward.Normalized();
+Quat Quat::LookRotation(Vec3 forward, Vec3 up) { return LookRotationAlong(forward.Normalized(), up); }
+
+Quat Quat::LookRotationAlong(Vec3 f, Vec3 up) {
   if (f.SqrMagnitude() == 0.0f) return Identity();
   Vec3 r = Vec3::Cross(up, f);
   if (r.SqrMagnitude() < 1e-10f) {

@@ -153,6 +153,8 @@ struct Quat {
   Vec3 EulerAngles() const;
   static Quat FromBasis(Vec3 right, Vec3 up, Vec3 fwd);
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
+  // LookRotation of a direction already normalized (forward.Normalized(), or zero).
+  static Quat LookRotationAlong(Vec3 unitForward, Vec3 up = Vec3::Up());
   static Quat FromToRotation(Vec3 from, Vec3 to);
   static float Angle(const Quat& a, const Quat& b) {
     float d = std::min(std::fabs(Dot(a, b)), 1.0f);

@@ -7,6 +7,8 @@
 //   fields.h        DescribeFields and ORV_FIELD: a component lists its data fields once; loading,
 //                   copying and checking all read that one list
 //   uncopied.h      Uncopied<T>: state a component builds for itself and a copy does not carry
+//   scratch.h       ScratchList<T>: a list borrowed for one scope that keeps its capacity;
+//                   ReserveFor(list, n): room for n entries in a kept list in one allocation
 //   routine.h       Routine coroutines: co_await NextFrame(), NextFixedStep(), Seconds(t),
 //                   RealSeconds(t), Until(pred), WaitRoutine(id)
 //   engine.h        Time (game, real, fixed step, time scale) and Engine (one frame, reset)
@@ -69,6 +71,7 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/routine.h"
+#include "platform/scratch.h"
 #include "platform/scene_object.h"
 #include "platform/social_sdk.h"
 #include "platform/subscription.h"

@@ -364,6 +364,8 @@ void AbilityManager::CollectTargets(const Ability& ab, Vec3 pos, std::vector<Uni
   const int creep = Orvan::GetLayerCreep(), creepF = Orvan::GetLayerCreepF(), tower = Orvan::GetLayerTower();
   float radius = ab.requireTargetSelection ? ab.GetAOERadius() : kWholeMap;
   Physics::OverlapSphere(pos, radius, LayerSet::Of(creep) | LayerSet::Of(creepF) | LayerSet::Of(tower), scratchColliders_);
+  ReserveFor(hostile, scratchColliders_.size());
+  ReserveFor(friendly, scratchColliders_.size());
   for (Collider* c : scratchColliders_) {
     SceneObject o = c->gameObject();
     int layer = o.layer();

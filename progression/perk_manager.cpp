@@ -102,9 +102,11 @@ const PerkTowerModifier kNoTowerModifier{};
 const PerkAbilityModifier kNoAbilityModifier{};
 const PerkFPSWeaponModifier kNoWeaponModifier{};
 
-std::vector<float> CopyOrEmpty(std::vector<float> PerkManager::*list) {
+const std::vector<float> kNoMultipliers;
+
+const std::vector<float>& ListOrEmpty(std::vector<float> PerkManager::*list) {
   PerkManager* m = PerkManager::instance.get();
-  return m ? m->*list : std::vector<float>{};
+  return m ? m->*list : kNoMultipliers;
 }
 
 }  // namespace
@@ -378,11 +380,11 @@ float PerkManager::GetEnergyCapModifier() { return instance ? instance->energyCa
 float PerkManager::GetEnergyCreepKilledModifier() { return instance ? instance->energyCreepKilledBonus : 0; }
 float PerkManager::GetEnergyWaveClearedModifier() { return instance ? instance->energyWaveClearedBonus : 0; }
 
-std::vector<float> PerkManager::GetRscRegen() { return CopyOrEmpty(&PerkManager::rscRegen); }
-std::vector<float> PerkManager::GetRscGain() { return CopyOrEmpty(&PerkManager::rscGain); }
-std::vector<float> PerkManager::GetRscCreepKilled() { return CopyOrEmpty(&PerkManager::rscCreepKilledGain); }
-std::vector<float> PerkManager::GetRscWaveCleared() { return CopyOrEmpty(&PerkManager::rscWaveClearedGain); }
-std::vector<float> PerkManager::GetRscTowerGain() { return CopyOrEmpty(&PerkManager::rscRscTowerGain); }
+const std::vector<float>& PerkManager::GetRscRegen() { return ListOrEmpty(&PerkManager::rscRegen); }
+const std::vector<float>& PerkManager::GetRscGain() { return ListOrEmpty(&PerkManager::rscGain); }
+const std::vector<float>& PerkManager::GetRscCreepKilled() { return ListOrEmpty(&PerkManager::rscCreepKilledGain); }
+const std::vector<float>& PerkManager::GetRscWaveCleared() { return ListOrEmpty(&PerkManager::rscWaveClearedGain); }
+const std::vector<float>& PerkManager::GetRscTowerGain() { return ListOrEmpty(&PerkManager::rscRscTowerGain); }
 
 int PerkManager::TowerModifierExist(int id) const {
   for (size_t i = 0; i < towerModifierList.size(); ++i)

@@ -99,12 +99,12 @@ class PerkManager : public Component {
   static float GetEnergyCreepKilledModifier();
   static float GetEnergyWaveClearedModifier();
 
-  // ---- resource multipliers (copies; empty without manager) ----
-  static std::vector<float> GetRscRegen();
-  static std::vector<float> GetRscGain();
-  static std::vector<float> GetRscCreepKilled();
-  static std::vector<float> GetRscWaveCleared();
-  static std::vector<float> GetRscTowerGain();
+  // ---- resource multipliers (the manager's own lists; empty without manager) ----
+  static const std::vector<float>& GetRscRegen();
+  static const std::vector<float>& GetRscGain();
+  static const std::vector<float>& GetRscCreepKilled();
+  static const std::vector<float>& GetRscWaveCleared();
+  static const std::vector<float>& GetRscTowerGain();
 
   // ---- modifier look-ups (the empty modifier when the item has none) ----
   static const PerkTowerModifier& GetTowerModifier(int id);

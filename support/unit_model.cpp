@@ -13,6 +13,7 @@ ORV_REGISTER_COMPONENT(UnitModel);
 namespace {
 struct Effects {
   bool on = false;
+  bool posing = true;
   std::vector<UnitModel::PendingEffect> pending;
 };
 Effects& TheEffects() {
@@ -23,6 +24,7 @@ ORV_ON_ENGINE_RESET("unit effects", [] { TheEffects().pending.clear(); });
 }  // namespace
 
 void UnitModel::ShowEffects(bool on) { TheEffects().on = on; }
+void UnitModel::PoseModels(bool on) { TheEffects().posing = on; }
 
 std::vector<UnitModel::PendingEffect> UnitModel::TakePendingEffects() {
   std::vector<PendingEffect> out;
@@ -60,6 +62,7 @@ void UnitModel::OnEnable() {
 }
 
 void UnitModel::LateUpdate() {
+  if (!TheEffects().posing) return;
   SceneObject self = gameObject();
   if (!tower_ && !creep_) {
     // A unit added after the model was enabled.

@@ -29,6 +29,9 @@ class UnitModel : public MeshRenderer {
     Vec3 position;
   };
   static void ShowEffects(bool on);
+  // Whether models are posed every frame (the default). A run that draws nothing at all (the
+  // simulator) turns it off and leaves them as they were.
+  static void PoseModels(bool on);
   static std::vector<PendingEffect> TakePendingEffects();
 
   void DescribeFields(FieldVisitor& v) override;

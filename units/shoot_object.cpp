@@ -336,9 +336,9 @@ void ShootObject::FPSHit(Unit* hitUnit, Vec3 hitPoint) {
   float aoe = w->GetAOERange();
   if (aoe > 0) {
     // Everything around the impact gets its own roll, the unit struck directly included.
-    std::vector<Unit*> units;
-    Orvan::OverlapUnits(hitPoint, aoe, LayerSet::Of(Orvan::GetLayerCreep()) | LayerSet::Of(Orvan::GetLayerCreepF()), units);
-    for (Unit* u : units) {
+    ScratchList<Unit*> units;
+    Orvan::OverlapUnits(hitPoint, aoe, LayerSet::Of(Orvan::GetLayerCreep()) | LayerSet::Of(Orvan::GetLayerCreepF()), *units);
+    for (Unit* u : *units) {
       AttackInstance att;
       att.srcWeapon = w;
       att.tgtUnit = u;
@@ -366,10 +366,10 @@ void ShootObject::Hit() {
   Unit* src = attInstance.srcUnit.get();
   float aoe = src ? src->GetAOERadius() : 0.0f;
   if (aoe > 0) {
-    std::vector<Unit*> units;
-    Orvan::OverlapUnits(targetPos, aoe, src->GetTargetMask(), units);
+    ScratchList<Unit*> units;
+    Orvan::OverlapUnits(targetPos, aoe, src->GetTargetMask(), *units);
     Unit* tgt = target.get();
-    for (Unit* u : units) {
+    for (Unit* u : *units) {
       if (u == tgt) {
         tgt->ApplyEffect(attInstance);
         if (attInstance.destroy) DestroyEffect(targetPos);

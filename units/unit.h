@@ -25,10 +25,6 @@ class Unit : public Component {
   int catalogID = -1;
   int instanceID = -1;
   int lifeCount = 0;  // times Init has run: tells one life of a pooled unit from its next
-  std::string unitName = "unit";
-  std::string iconSprite;  // image handle: path of the image asset, empty for none
-  bool useCustomDesp = false;
-  std::string desp;
   bool isCreep = false;
   bool isTower = false;
 
@@ -113,6 +109,12 @@ class Unit : public Component {
   std::vector<Ref<Unit>> buffedUnit;
   std::vector<const void*> buffedUnitKey;  // the record each entry of buffedUnit was given
   bool supportRoutineRunning = false;
+  // Names and texts, read by the interface and never by a step: after the state every step
+  // reads, which then shares fewer cache lines.
+  std::string unitName = "unit";
+  std::string iconSprite;  // image handle: path of the image asset, empty for none
+  bool useCustomDesp = false;
+  std::string desp;
 
   void DescribeFields(FieldVisitor& v) override;
 

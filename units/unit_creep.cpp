@@ -132,6 +132,7 @@ void UnitCreep::SetSubPath(const std::vector<Vec3>& pathList) {
     subPath[0] = first;
     subPath[1] = last;
   } else {
+    ReserveFor(subPath, pathList.size());  // a longer section later finds room more often
     subPath.assign(pathList.begin(), pathList.end());
   }
   if (flying && subPath.size() > 1) subWaypointID = std::min(subWaypointID, 1);
@@ -192,7 +193,7 @@ Quat UnitCreep::TurnTowards(ObjectNode* n, Vec3 look, float rate) {
   TurnMemo& m = turn_;
   const Vec3 dir = look.Normalized();
   if (!m.hasLook || !SameBits(dir, m.dir)) {
-    m.look = Quat::LookRotation(look, Vec3::Up());
+    m.look = Quat::LookRotationAlong(dir, Vec3::Up());
     m.dir = dir;
     m.hasLook = true;
     m.hasTurn = false;

@@ -26,6 +26,31 @@ class UnitCreep : public Unit {
   float moveSpeed = 3;
   bool rotateTowardsDestination = true;
   bool rotateTowardsDestinationX = true;
+  // What every step of walking reads, kept together: a big wave walks through thousands of
+  // creeps each step, and the fewer cache lines each costs the better.
+  Vec3 pathDynamicOffset;
+  Ref<PathTD> path;
+  // Own copy of the current section's points (reused from life to life, so walking and section
+  // changes do not allocate once the buffer has grown).
+  std::vector<Vec3> subPath;
+  int waypointID = 1;
+  int subWaypointID = 0;
+  float distFromDestination = 0;
+
+ private:
+  // The last turn's inputs and results, reused while they repeat bit for bit (on a straight leg
+  // the creep's heading stops changing): the facing the creep turns towards is a function of
+  // the unit look direction alone, and the turn of the current rotation, that facing and the
+  // step's rate.
+  struct TurnMemo {
+    bool hasLook = false, hasTurn = false;
+    Vec3 dir;          // unit look direction
+    Quat look;         // Quat::LookRotation of it
+    Quat from, to;     // rotation before and after the turn towards `look`
+    float rate = 0;
+  } turn_;
+
+ public:
   int lifeCost = 1;
   int lifeValue = 0;
   std::vector<int> valueRscMin;
@@ -34,18 +59,9 @@ class UnitCreep : public Unit {
   Ref<UnitCreep> spawnUponDestroyed;
   int spawnUponDestroyedCount = 0;
   float spawnUnitHPMultiplier = 0.5f;
-  Vec3 pathDynamicOffset;
   SceneObject destinationEffObj;
   bool autoDestroydestinationEff = true;
   float destinationEffDuration = 1.0f;
-
-  Ref<PathTD> path;
-  // Own copy of the current section's points (reused from life to life, so walking and section
-  // changes do not allocate once the buffer has grown).
-  std::vector<Vec3> subPath;
-  int waypointID = 1;
-  int subWaypointID = 0;
-  float distFromDestination = 0;
 
   // Set while the creep is counted among its wave's creeps in play; the spawn manager counts a
   // creep out once, when it is killed or leaves the level.
@@ -80,17 +96,6 @@ class UnitCreep : public Unit {
   Quat TurnTowards(ObjectNode* n, Vec3 look, float rate);
   // Guards the path finder's answer against a creep that died or was re-used meanwhile.
   int routeRequest_ = 0;
-  // The last turn's inputs and results, reused while they repeat bit for bit (on a straight leg
-  // the creep's heading stops changing): the facing the creep turns towards is a function of
-  // the unit look direction alone, and the turn of the current rotation, that facing and the
-  // step's rate.
-  struct TurnMemo {
-    bool hasLook = false, hasTurn = false;
-    Vec3 dir;          // unit look direction
-    Quat look;         // Quat::LookRotation of it
-    Quat from, to;     // rotation before and after the turn towards `look`
-    float rate = 0;
-  } turn_;
 };
 
 }  // namespace orvan

@@ -273,6 +273,8 @@ Routine Unit::SupportRoutine() {
           ++i;
         }
       }
+      ReserveFor(buffedUnit, buffedUnit.size() + scratchUnits_.size());
+      ReserveFor(buffedUnitKey, buffedUnitKey.size() + scratchUnits_.size());
       for (Unit* u : scratchUnits_) {
         bool held = std::any_of(buffedUnit.begin(), buffedUnit.end(), [u](const Ref<Unit>& r) { return r.get() == u; });
         if (held) continue;

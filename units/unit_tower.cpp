@@ -156,7 +156,9 @@ Routine UnitTower::MineRoutine() {
     if (!destroyed && !IsInConstruction()) {
       Physics::OverlapSphere(thisT.position(), GetRange(), ground, found);
       if (!found.empty()) {
-        for (Unit* u : Orvan::GetUnitInRange(thisT.position(), GetAOERadius(), ground)) {
+        ScratchList<Unit*> hit;
+        Orvan::GetUnitInRange(thisT.position(), GetAOERadius(), 0, ground, *hit);
+        for (Unit* u : *hit) {
           AttackInstance att(this, u);
           att.Process();
           u->ApplyEffect(att);

@@ -16,6 +16,15 @@
 
 namespace orvan {
 
+namespace {
+// A wave's progress in the log, written on the stack: a message nobody reads costs nothing.
+void LogWave(const char* text, int wave, SceneObject ctx) {
+  char buf[64];
+  const auto end = fmt::format_to_n(buf, sizeof buf, fmt::runtime(text), wave);
+  Log::Message(std::string_view(buf, std::min(end.size, sizeof buf)), ctx);
+}
+}  // namespace
+
 ORV_REGISTER_COMPONENT(SpawnManager);
 
 void SpawnManager::DescribeFields(FieldVisitor& v) {
@@ -123,7 +132,7 @@ float SpawnManager::SpawnWaveFinite() {
   const int count = static_cast<int>(waveList.size());
   if (spawnLimit == _SpawnLimit::Finite && currentWaveID >= count) return 0;
 
-  Log::Message("spawning wave" + std::to_string(currentWaveID + 1), gameObject());
+  LogWave("spawning wave{}", currentWaveID + 1, gameObject());
   Orvan::OnNewWave(currentWaveID + 1);
 
   // An endless wave is made once announced, so the generator's draws and warnings follow the event.
@@ -244,7 +253,7 @@ bool SpawnManager::SubWaveDone(int waveID) {
   if (w->spawned || w->subWaveSpawnedCount < static_cast<int>(w->subWaveList.size())) return false;
   w->spawned = true;
   spawning = false;
-  Log::Message("wave " + std::to_string(w->waveID + 1) + " has done spawning", gameObject());
+  LogWave("wave {} has done spawning", w->waveID + 1, gameObject());
   // A wave that released nothing, or whose creeps are all gone already, has no last creep
   // left to clear it: it is cleared now.
   if (w->activeUnitCount <= 0 && !w->cleared && !GameControl::IsGameOver()) {
@@ -307,11 +316,13 @@ void SpawnManager::ClearWave(Wave& w) {
   waveClearedCount += 1;
   // Listeners of the events below may start the next wave, which can move an endless list:
   // the reward is read before anything is raised and `w` is not touched after.
-  const RscValues rscGain = w.rscGainList;
+  ScratchList<int> reward;
+  reward->assign(w.rscGainList.begin(), w.rscGainList.end());
+  const RscValues& rscGain = *reward;
   const int lifeGain = w.lifeGain;
   const int energyGain = w.energyGain;
   Orvan::OnWaveCleared(id);
-  Log::Message("wave" + std::to_string(id + 1) + " is cleared", gameObject());
+  LogWave("wave{} is cleared", id + 1, gameObject());
   ResourceManager::GainResource(rscGain, PerkManager::GetRscWaveCleared(), true);
   GameControl::GainLife(lifeGain + PerkManager::GetLifeWaveClearedModifier());
   AbilityManager::GainEnergy(static_cast<int>(std::clamp<long long>(
