@@ -19,8 +19,9 @@ inline constexpr long long kLargestPlatformCells = 250'000;  // 500 x 500
 // Creeps released at one moment: what one creep leaves behind when destroyed.
 inline constexpr int kMostCreepsSpawnedAtOnce = 100;
 // Creeps on the field together: a sub-wave holds its next creep back until there is room, and
-// creeps that split into more creeps stop splitting there.
-inline constexpr int kMostCreepsAlive = 5'000;
+// creeps that split into more creeps stop splitting there. Room for the biggest waves a level
+// may hold (the stress level's 20,000 at once) and the creeps they split into.
+inline constexpr int kMostCreepsAlive = 25'000;
 // Creeps of one generated wave (the wave generator's unit count is cut there).
 inline constexpr int kMostCreepsInAWave = 10'000;
 // Particles of one emitter: alive at once, and emitted in one second.

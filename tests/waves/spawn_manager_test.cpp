@@ -406,8 +406,10 @@ TEST_F(SpawnTest, SubWaveGoesOnWhenItsPathIsRemoved) {
 
 TEST_F(SpawnTest, AFullFieldHoldsTheNextCreepBackUntilThereIsRoom) {
   using plat::limits::kMostCreepsAlive;
-  // Sixty sub-waves releasing a creep every frame: 6,000 creeps within a hundred frames.
-  std::vector<std::string> subs(60, SubWave("Still", 100, 0));
+  // Sub-waves releasing a creep every frame: a thousand more creeps than the field holds
+  // within a hundred frames.
+  const int subWaves = kMostCreepsAlive / 100 + 10;
+  std::vector<std::string> subs(subWaves, SubWave("Still", 100, 0));
   ASSERT_TRUE(SpawnLevel(R"("spawnMode":"WaveCleared")", {Wave(subs)}));
   SpawnManager::Spawn();
   RunUntil([&] { return SpawnManager::GetActiveUnitCount() >= kMostCreepsAlive; }, 10);
@@ -421,7 +423,7 @@ TEST_F(SpawnTest, AFullFieldHoldsTheNextCreepBackUntilThereIsRoom) {
   EXPECT_EQ(SpawnManager::GetActiveUnitCount(), kMostCreepsAlive);
   KillAll();
   RunUntil([&] { return SpawnManager::GetActiveUnitCount() == 500; }, 10);
-  EXPECT_EQ(SpawnManager::GetActiveUnitCount(), 500);  // 6,000 in all
+  EXPECT_EQ(SpawnManager::GetActiveUnitCount(), 500);  // a thousand more than the field holds, in all
 }
 
 }  // namespace
