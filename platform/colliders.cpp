@@ -43,10 +43,16 @@ void CheckColliders(const std::vector<SceneObject>& objects, bool, LoadCheckRepo
       Vec3 at = o.TransformPoint(s->center);
       if (!Size({d, d, d}) || !Finite(at)) bad(o, "sphere", at, {d, d, d});
     }
-    if (TerrainCollider* t = o.GetComponent<TerrainCollider>(); t && !t->SamplesMatch())
-      report.Add(o, "components",
-                 fmt::format("a terrain of {} x {} samples (at least 2 x 2) needs as many heights; it has {}", t->samplesX,
-                             t->samplesZ, t->heights.size()));
+    if (TerrainCollider* t = o.GetComponent<TerrainCollider>()) {
+      if (!t->SamplesMatch())
+        report.Add(o, "components",
+                   fmt::format("a terrain of {} x {} samples (at least 2 x 2) needs as many heights; it has {}",
+                               t->samplesX, t->samplesZ, t->heights.size()));
+      else if (std::string why = PhysicsWorld::HeightFieldProblem(o.TransformPoint(Vec3{}) + t->center, t->samplesX,
+                                                                  t->samplesZ, t->cellSizeX, t->cellSizeZ, t->heights);
+               !why.empty())
+        report.Add(o, "components", fmt::format("the terrain collider cannot be part of the ground: {}", why));
+    }
   }
 }
 [[maybe_unused]] const bool g_colliderCheck = Resources::AddLoadCheck(CheckColliders);

@@ -307,10 +307,8 @@ ColliderId PhysicsWorld::AddBox(uint64_t user, int layer, Vec3 center, Quat rota
   return id;
 }
 
-ColliderId PhysicsWorld::AddHeightField(uint64_t user, int layer, Vec3 origin, int samplesX, int samplesZ,
-                                        float cellSizeX, float cellSizeZ, std::vector<float> heights,
-                                        bool trigger) {
-  if (!CheckLayer(layer, "AddHeightField")) return {};
+std::string PhysicsWorld::HeightFieldProblem(Vec3 origin, int samplesX, int samplesZ, float cellSizeX, float cellSizeZ,
+                                             const std::vector<float>& heights) {
   std::string problem;
   if (samplesX < 2 || samplesZ < 2 || samplesX > (1 << 15) || samplesZ > (1 << 15))
     problem = fmt::format("{} x {} samples (each side needs 2..32768)", samplesX, samplesZ);
@@ -322,6 +320,14 @@ ColliderId PhysicsWorld::AddHeightField(uint64_t user, int layer, Vec3 origin, i
     problem = "origin is not finite";
   else if (!std::all_of(heights.begin(), heights.end(), [](float h) { return std::isfinite(h); }))
     problem = "a height is not finite";
+  return problem;
+}
+
+ColliderId PhysicsWorld::AddHeightField(uint64_t user, int layer, Vec3 origin, int samplesX, int samplesZ,
+                                        float cellSizeX, float cellSizeZ, std::vector<float> heights,
+                                        bool trigger) {
+  if (!CheckLayer(layer, "AddHeightField")) return {};
+  std::string problem = HeightFieldProblem(origin, samplesX, samplesZ, cellSizeX, cellSizeZ, heights);
   if (!problem.empty()) {
     Log::Error(fmt::format("physics: AddHeightField: {}; collider not added", problem));
     return {};

@@ -102,6 +102,10 @@ class PhysicsWorld {
   // Heights are row-major, heights[z * samplesX + x]; the sample (x, z) is at world
   // (origin.x + x * cellSizeX, origin.y + height, origin.z + z * cellSizeZ). Each cell is split
   // into two triangles along the diagonal from its (x, z) corner to its (x + 1, z + 1) corner.
+  // What keeps a height field out of the world ("" when it can be added): sample counts,
+  // heights per sample, cell sizes, finite numbers. The level loader asks it too.
+  static std::string HeightFieldProblem(Vec3 origin, int samplesX, int samplesZ, float cellSizeX, float cellSizeZ,
+                                        const std::vector<float>& heights);
   ColliderId AddHeightField(uint64_t user, int layer, Vec3 origin, int samplesX, int samplesZ,
                             float cellSizeX, float cellSizeZ, std::vector<float> heights,
                             bool trigger = false);

@@ -231,4 +231,19 @@ TEST_F(CollidersTest, ATerrainWithoutAHeightForEverySampleRefusesItsScene) {
       "Terrain", R"({"objects": [{"name": "Ground", "components": [{"type": "TerrainCollider", "samplesX": 2, "samplesZ": 2, "heights": [0, 0, 0, 0]}]}]})"));
 }
 
+// Heights for every sample, but a ground the physics cannot hold: the scene is refused, not
+// loaded without its ground (the physics would only log it).
+TEST_F(CollidersTest, ATerrainThePhysicsCannotHoldRefusesItsScene) {
+  LogCapture log;
+  for (const char* odd : {R"("cellSizeX": 3, "cellSizeZ": 0)", R"("cellSizeX": -1)", R"("cellSizeX": 0, "cellSizeZ": 0)"}) {
+    std::string scene = std::string(R"({"objects": [{"name": "Ground", "components": [{"type": "TerrainCollider", "samplesX": 2, "samplesZ": 2, )") +
+                        odd + R"(, "heights": [0, 0, 0, 0]}]}]})";
+    EXPECT_FALSE(SceneManager::LoadSceneFromString("Terrain", scene)) << odd;
+    ASSERT_EQ(Resources::LastProblems().size(), 1u) << odd;
+    EXPECT_NE(Resources::LastProblems()[0].message.find("cannot be part of the ground: cell size"), std::string::npos)
+        << Resources::LastProblems()[0].message;
+  }
+  EXPECT_EQ(log.Count("physics:"), 0);
+}
+
 }  // namespace
