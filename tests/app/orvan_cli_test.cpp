@@ -194,7 +194,7 @@ TEST(OrvanSim, ALevelWhoseCataloguesOrTemplatesDoNotLoadIsRefusedByRunAndCheck) 
     std::string where;  // the problem's place in the file
   };
   const std::vector<Case> cases = {
-      {"tower", "Towers/Cannon", R"("defaultHP": 60)", R"("defaultHP": 060)", "line 12, column 22: JSON syntax error"},
+      {"tower", "Towers/Cannon", R"("defaultHP": 60)", R"("defaultHP": 060)", "line 13, column 22: JSON syntax error"},
       {"shot", "Shots/Shell", R"("speed")", R"("speed" "speed")", "line "},
       {"catalogue", "DB_Orvan/TowerDB", R"("Towers/Wall",)", R"("Towers/Wall",,)", "line "},
       {"damage_table", "DB_Orvan/DamageTableDB", R"("ID": 1,)", R"("ID": 1e309,)", "line "},
