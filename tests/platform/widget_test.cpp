@@ -47,7 +47,9 @@ class WidgetTest : public orvtest::WorldTest {
     WorldTest::SetUp();
     Resources::Provide("Test/Canvas", kCanvas);
     canvas = Instantiate(Resources::Load("Test/Canvas"));
-    for (auto& p : Resources::LastProblems()) ADD_FAILURE() << p.ToString();
+    // (The problems of the last failed load, which may be another test's.)
+    if (!canvas)
+      for (auto& p : Resources::LastProblems()) ADD_FAILURE() << p.ToString();
     ASSERT_TRUE(canvas);
   }
   void TearDown() override {
