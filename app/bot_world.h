@@ -3,7 +3,9 @@
 // built, and what it can afford.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/common.h"
@@ -46,5 +48,57 @@ inline bool WithinFlat(Vec3 a, Vec3 b, float r) {
   if ((ax > reach && ax > 1e-18f) || (az > reach && az > 1e-18f)) return false;
   return std::sqrt(dx * dx + dz * dz) <= r;
 }
+
+// Route samples with the ground box of every run of kRun consecutive ones, so a look-up of the
+// samples within reach of a point skips whole runs that lie out of reach along x or z. The
+// samples it finds, and their order, are the ones a test of every sample would find.
+class RouteSampleSet {
+ public:
+  static constexpr size_t kRun = 16;
+  void Assign(std::vector<Vec3> samples) {
+    samples_ = std::move(samples);
+    boxes_.clear();
+    for (size_t first = 0; first < samples_.size(); first += kRun) {
+      const size_t last = std::min(samples_.size(), first + kRun);
+      Box b{samples_[first].x, samples_[first].x, samples_[first].z, samples_[first].z};
+      for (size_t i = first + 1; i < last; ++i) {
+        b.minX = std::min(b.minX, samples_[i].x);
+        b.maxX = std::max(b.maxX, samples_[i].x);
+        b.minZ = std::min(b.minZ, samples_[i].z);
+        b.maxZ = std::max(b.maxZ, samples_[i].z);
+      }
+      boxes_.push_back(b);
+    }
+  }
+  const std::vector<Vec3>& Samples() const { return samples_; }
+  size_t Size() const { return samples_.size(); }
+  // fn(i) for every sample i with WithinFlat(sample, at, r), in increasing i.
+  template <class Fn>
+  void ForEachWithin(Vec3 at, float r, Fn&& fn) const {
+    // The same reach as WithinFlat's quick test. A sample's offset from `at` along x is never
+    // nearer zero than the box edge's offset (rounding keeps order), so a run whose box lies
+    // beyond reach on one side holds no sample that the full test would accept.
+    const float reach = r * 1.0001f;
+    const size_t n = samples_.size();
+    for (size_t b = 0, first = 0; first < n; ++b, first += kRun) {
+      const Box& box = boxes_[b];
+      const float below = box.minX - at.x, above = at.x - box.maxX;
+      const float nearZ = box.minZ - at.z, farZ = at.z - box.maxZ;
+      if ((below > reach && below > 1e-18f) || (above > reach && above > 1e-18f) ||
+          (nearZ > reach && nearZ > 1e-18f) || (farZ > reach && farZ > 1e-18f))
+        continue;
+      const size_t last = std::min(n, first + kRun);
+      for (size_t i = first; i < last; ++i)
+        if (WithinFlat(samples_[i], at, r)) fn(i);
+    }
+  }
+
+ private:
+  struct Box {
+    float minX, maxX, minZ, maxZ;
+  };
+  std::vector<Vec3> samples_;
+  std::vector<Box> boxes_;
+};
 
 }  // namespace orvan::app

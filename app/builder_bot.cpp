@@ -50,26 +50,24 @@ float Range(const UnitTower& t, int statLevel) {
 void BuilderBot::Begin(BotInput&) { lastLife_ = GameControl::GetPlayerLife(); }
 
 void BuilderBot::SampleRoutes() {
-  samples_ = RouteSamples(kSampleStep);
+  samples_.Assign(RouteSamples(kSampleStep));
   MeasureGuard();
 }
 
 float BuilderBot::Coverage(Vec3 at, float range) const {
   float n = 0;
-  for (size_t i = 0; i < samples_.size(); ++i)
-    if (WithinFlat(samples_[i], at, range)) n += 1.0f / (1.0f + guarded_[i] / 12.0f);
+  samples_.ForEachWithin(at, range, [&](size_t i) { n += 1.0f / (1.0f + guarded_[i] / 12.0f); });
   return n;
 }
 
 void BuilderBot::MeasureGuard() {
-  guarded_.assign(samples_.size(), 0.0f);
+  guarded_.assign(samples_.Size(), 0.0f);
   towers_ = PlayerTowers();
   for (UnitTower* t : towers_) {
     float dps = Dps(*t, t->currentActiveStat), r = Range(*t, t->currentActiveStat);
     if (dps <= 0) continue;
     Vec3 p = t->gameObject().position();
-    for (size_t i = 0; i < samples_.size(); ++i)
-      if (WithinFlat(samples_[i], p, r)) guarded_[i] += dps;
+    samples_.ForEachWithin(p, r, [&](size_t i) { guarded_[i] += dps; });
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/bot.h"
+#include "app/bot_world.h"
 #include "core/common.h"
 #include "paths/build_manager.h"
 
@@ -26,7 +27,7 @@ class BuilderBot : public Bot {
   // How much tower damage per second already covers each route sample.
   void MeasureGuard();
 
-  std::vector<Vec3> samples_;
+  RouteSampleSet samples_;
   std::vector<float> guarded_;
   // The player's towers as the last sampling found them: nothing but the bot's own actions
   // changes them within a think, and every action that succeeds samples again.

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "app/bot_world.h"
 
 namespace {
 
 using orvan::app::FlatDistance;
+using orvan::app::RouteSampleSet;
 using orvan::app::WithinFlat;
 using plat::Vec3;
 
@@ -52,6 +54,46 @@ TEST(WithinFlat, AgreesWithTheDistanceNearTheRim) {
         disagreements += WithinFlat(a, b, r) != Slow(a, b, r);
     }
   EXPECT_EQ(disagreements, 0);
+}
+
+// The look-up over runs of samples finds exactly the samples, in the order, that testing every
+// one finds: on a winding route (runs that double back), with points and ranges right at the
+// rim of a run's box, and with samples that are not finite.
+TEST(RouteSampleSet, FindsWhatTheFullScanFinds) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float scale : {1e-3f, 1.0f, 50.0f, 1e6f}) {
+    std::vector<Vec3> pts;
+    Vec3 p(0, 0, 0);
+    for (int i = 0; i < 203; ++i) {  // not a whole number of runs
+      p = p + Vec3(unit(rng), 0, unit(rng)) * scale;
+      pts.push_back(p);
+    }
+    pts[40] = Vec3(nan, 0, 1);
+    pts[77] = Vec3(inf, 0, -inf);
+    pts[16] = Vec3(nan, 0, nan);  // first of a run
+    RouteSampleSet set;
+    set.Assign(pts);
+    int mismatches = 0, hits = 0;
+    for (int q = 0; q < 3000; ++q) {
+      const Vec3& s = pts[static_cast<size_t>(q) % pts.size()];
+      Vec3 at = q % 3 == 0 ? s + Vec3(unit(rng), 0, unit(rng)) * scale * 4.0f : s;
+      float r = q % 3 == 1 ? FlatDistance(s, at) : std::fabs(unit(rng)) * scale * 3.0f;
+      if (q % 7 == 0) r = std::nextafter(std::fabs(s.x - at.x + scale), 0.0f);
+      std::vector<size_t> want, got;
+      for (size_t i = 0; i < pts.size(); ++i)
+        if (WithinFlat(pts[i], at, r)) want.push_back(i);
+      set.ForEachWithin(at, r, [&](size_t i) { got.push_back(i); });
+      mismatches += want != got;
+      hits += static_cast<int>(got.size());
+    }
+    EXPECT_EQ(mismatches, 0) << "scale " << scale;
+    EXPECT_GT(hits, 0);
+  }
+  RouteSampleSet empty;
+  empty.Assign({});
+  empty.ForEachWithin(Vec3(0, 0, 0), 1e30f, [](size_t) { ADD_FAILURE(); });
 }
 
 }  // namespace
