@@ -730,12 +730,15 @@ void Destroy(SceneObject obj, float delaySeconds) {
 
 void FindComponents(const ComponentType& type, std::vector<Component*>& out, bool includeInactive) {
   out.clear();
-  internal::ForEachNode([&](ObjectNode* n) {
-    if (n->isAsset) return;
-    if (!includeInactive && !n->activeInHierarchy) return;
+  // The walk of ForEachNode, written out: bots and cameras look objects up often.
+  internal::ObjectTable& t = internal::Objects();
+  for (uint32_t i = 1; i < t.slots.size(); ++i) {
+    ObjectNode* n = t.slots[i];
+    if (!n || n->destroyed || n->isAsset) continue;
+    if (!includeInactive && !n->activeInHierarchy) continue;
     for (auto& c : n->components)
       if (c->Type().IsA(type)) out.push_back(c.get());
-  });
+  }
 }
 
 SceneObject FindObject(std::string_view name) {
