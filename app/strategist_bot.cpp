@@ -74,14 +74,12 @@ int StrategistBot::FightingTowers(float* invested) const {
   return n;
 }
 
-float StrategistBot::PerkValue(const Perk& p) const {
+float StrategistBot::PerkValue(const Perk& p, float invested) const {
   SpawnManager* sm = SpawnManager::instance.get();
   int total = SpawnManager::GetTotalWaveCount();
   int done = sm ? sm->waveClearedCount : 0;
   if (total <= 0) total = done + 10;
   float left = static_cast<float>(std::max(0, total - done)) / static_cast<float>(total);
-  float invested = 0;
-  FightingTowers(&invested);
   // Gold still to come: what has come so far per wave, for the waves left.
   float perWave = done > 0 ? goldEarned_ / static_cast<float>(done) : 120.0f;
   float income = perWave * static_cast<float>(std::max(0, total - done));
@@ -125,7 +123,7 @@ void StrategistBot::BuyPerks() {
     float price = 0;
     for (int c : p.cost) price += static_cast<float>(c);
     if (price <= 0) continue;
-    float gain = PerkValue(p) / price;
+    float gain = PerkValue(p, invested) / price;
     if (gain > bestGain) {
       bestGain = gain;
       best = &p;

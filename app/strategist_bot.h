@@ -22,8 +22,9 @@ class StrategistBot : public BuilderBot {
   void Frame() override;
 
  private:
-  // Gold the perk is worth over the rest of the level (0: of no use to this bot).
-  float PerkValue(const Perk& p) const;
+  // Gold the perk is worth over the rest of the level (0: of no use to this bot), given the gold
+  // standing in fighting towers.
+  float PerkValue(const Perk& p, float invested) const;
   void BuyPerks();
   void UseAbilities();
   // Where an ability would do most: the world point (and unit) to click; false when not worth it.
