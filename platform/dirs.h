@@ -10,7 +10,7 @@ namespace plat {
 class Dirs {
  public:
   // "$XDG_DATA_HOME/orvan", else "$HOME/.local/share/orvan" (relative XDG values are ignored, as
-  // the specification asks); "" when neither variable is usable.
+  // the XDG base directory rules ask); "" when neither variable is usable.
   static std::string DataHome();
   static std::string ConfigHome();  // $XDG_CONFIG_HOME/orvan, else ~/.config/orvan
   static std::string StateHome();   // $XDG_STATE_HOME/orvan, else ~/.local/state/orvan

@@ -325,10 +325,10 @@ def summary_rows(levels, bots, runs):
     return rows
 
 
-def fmt(v, spec="{:g}", none="-"):
+def fmt(v, pattern="{:g}", none="-"):
     if v is None or (isinstance(v, float) and math.isnan(v)):
         return none
-    return spec.format(v)
+    return pattern.format(v)
 
 
 def write_html(out, manifest, rows, images, bad, source):

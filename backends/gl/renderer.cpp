@@ -93,9 +93,9 @@ void main() {
   vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
   float ndl = max(dot(n, uSun), 0.0);
   vec3 v = normalize(uEye - vWorld);
-  float spec = pow(max(dot(reflect(-uSun, n), v), 0.0), 24.0) * 0.18;
+  float shine = pow(max(dot(reflect(-uSun, n), v), 0.0), 24.0) * 0.18;
   float light = Lit();
-  vec3 lit = base.rgb * (ambient + vec3(1.0, 0.96, 0.88) * ndl * 0.85 * light) + spec * light;
+  vec3 lit = base.rgb * (ambient + vec3(1.0, 0.96, 0.88) * ndl * 0.85 * light) + shine * light;
   if (vGlow > 0.5) lit = base.rgb * 1.1;
   fragColor = vec4(lit, base.a);
 }
