@@ -48,11 +48,22 @@ float Camera::aspect() const {
   return h > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(h) : 16.0f / 9.0f;
 }
 
+namespace {
+constexpr float kWide = 16.0f / 9.0f, kWidestDegrees = 100;
+}  // namespace
+
 float Camera::FieldOfViewAt(float a) const {
-  constexpr float kWide = 16.0f / 9.0f, kMaxDegrees = 100;
-  if (!(a > 0) || a >= kWide || fieldOfView >= kMaxDegrees) return fieldOfView;
+  if (!(a > 0) || a >= kWide || fieldOfView >= kWidestDegrees) return fieldOfView;
   float t = std::tan(fieldOfView * 0.5f * kDeg2Rad) * kWide / a;
-  return std::min(kMaxDegrees, 2 * std::atan(t) / kDeg2Rad);
+  return std::min(kWidestDegrees, 2 * std::atan(t) / kDeg2Rad);
+}
+
+float Camera::PullBackAt(float a) const {
+  if (orthographic || !(a > 0) || a >= kWide || fieldOfView >= kWidestDegrees) return 1;
+  // The tangent the view needs against the tangent it has: distance scales the view linearly.
+  float wanted = std::tan(fieldOfView * 0.5f * kDeg2Rad) * kWide / a;
+  float has = std::tan(FieldOfViewAt(a) * 0.5f * kDeg2Rad);
+  return has > 0 && wanted > has ? wanted / has : 1;
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {

@@ -46,6 +46,10 @@ class Camera : public Component {
   // horizontal view a 16:9 screen has, up to 100 degrees, so a level framed for a desktop still
   // shows its platforms in portrait.
   float FieldOfViewAt(float aspect) const;
+  // How much farther a camera rig should stand at an aspect so that the horizontal view is
+  // still a 16:9 screen's when FieldOfViewAt has reached its widest: 1 on wide screens, more on a
+  // phone held upright (about 1.5 at 9:16 with a 60 degree camera).
+  float PullBackAt(float aspect) const;
 
  private:
   LiveListSlot listed_;

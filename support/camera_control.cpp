@@ -58,7 +58,20 @@ void CameraControl::Start() {
   minRotateAngle = std::max(10.0f, minRotateAngle);
   maxRotateAngle = std::min(89.0f, maxRotateAngle);
   minZoomDistance = std::max(1.0f, minZoomDistance);
-  if (camT) currentZoom = camT.localPosition().z;
+  if (camT) {
+    currentZoom = camT.localPosition().z;
+    // A phone held upright starts from the farther stand at once rather than gliding out to it.
+    if (float pull = PullBack(); pull != 1) {
+      Vec3 lp = camT.localPosition();
+      lp.z = currentZoom * pull;
+      camT.SetLocalPosition(lp);
+    }
+  }
+}
+
+float CameraControl::PullBack() const {
+  const Camera* cam = blurEffect.get();
+  return cam ? cam->PullBackAt(cam->aspect()) : 1;
 }
 
 void CameraControl::Update() {
@@ -70,6 +83,10 @@ void CameraControl::Update() {
   if (scale == 1) deltaT = frameDt;
   else if (scale < 1) deltaT = 0.015f;
   else deltaT = frameDt / scale;
+  // On a phone held upright the camera stands farther back, so the level's width still fits;
+  // its nearest stand is as near as on a wide screen.
+  const float pull = PullBack();
+  const float nearest = -minZoomDistance / pull;
 
   // 2. Touch gestures, when the pointer is not on the interface and no tower is being dragged.
   if (!Input::IsPointerOverUI(0) && !BuildManager::InDragNDrop()) {
@@ -179,14 +196,14 @@ void CameraControl::Update() {
   // 7. The wheel.
   if (enableMouseZoom) {
     float s = Input::GetAxis("Mouse ScrollWheel");
-    if (s != 0) currentZoom = mathf::Clamp(currentZoom + s * zoomSpeed, -maxZoomDistance, -minZoomDistance);
+    if (s != 0) currentZoom = mathf::Clamp(currentZoom + s * zoomSpeed, -maxZoomDistance, nearest);
   }
 
   // 8. The camera's distance.
   if (camT) {
     bool settled = false;
     if (avoidClipping) {
-      Vec3 target = rig.TransformPoint({0, 0, currentZoom});
+      Vec3 target = rig.TransformPoint({0, 0, currentZoom * pull});
       Vec3 from = rig.position();
       Vec3 dir = target - from;
       float dist = dir.Magnitude();
@@ -200,9 +217,9 @@ void CameraControl::Update() {
       }
     }
     if (!settled) {
-      currentZoom = mathf::Clamp(currentZoom, -maxZoomDistance, -minZoomDistance);
+      currentZoom = mathf::Clamp(currentZoom, -maxZoomDistance, nearest);
       Vec3 lp = camT.localPosition();
-      lp.z = mathf::Lerp(lp.z, currentZoom, 4 * frameDt);
+      lp.z = mathf::Lerp(lp.z, currentZoom * pull, 4 * frameDt);
       camT.SetLocalPosition(lp);
     }
   }

@@ -1,7 +1,8 @@
 // The overhead view of a level: a rig (this object) that the player pans with one finger, the
 // keys, the screen edges or a controller's first stick, turns with two fingers, the right mouse
 // button or the second stick, and zooms with a pinch, the wheel or the triggers; the main camera
-// is the rig's child, its distance the camera's local z (negative). The rig stays inside the
+// is the rig's child, its distance the camera's local z (negative), farther on a phone held upright
+// so the level's width still fits (Camera::PullBackAt). The rig stays inside the
 // level's bounds. It also fades the blur on the main camera behind menus, and stands still
 // while the first-person mode has the camera.
 #pragma once
@@ -62,6 +63,8 @@ class CameraControl : public Component {
   void OnFPSMode(bool flag) { fpsOn = flag; }
 
  private:
+  // The main camera's pull-back at the screen's aspect (1 on wide screens).
+  float PullBack() const;
   Routine FadeBlurRoutine(Camera* blurEff, float startValue, float targetValue);
   RoutineId fade_;
 };

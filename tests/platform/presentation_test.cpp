@@ -2,6 +2,7 @@
 // the screen record, and the headless backend's record of it all.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,34 @@ TEST_F(PresentationTest, MainCameraIsTheFirstTaggedCameraInObjectOrderNotListOrd
   EXPECT_EQ(Camera::main(), second);
   second->gameObject().SetTag("Untagged");
   EXPECT_EQ(Camera::main(), nullptr);
+}
+
+// A level framed for a desktop keeps the desktop's horizontal view on any screen: first by a
+// wider field of view, then, once that is at its widest, by the rig standing farther back.
+TEST_F(PresentationTest, NarrowScreensKeepTheWideScreensHorizontalView) {
+  Camera* cam = SceneObject::Create("Cam").AddComponent<Camera>();
+  auto halfWidth = [&](float aspect) {  // the horizontal view's half-tangent at one unit of distance
+    return std::tan(cam->FieldOfViewAt(aspect) * 0.5f * kDeg2Rad) * aspect * cam->PullBackAt(aspect);
+  };
+  struct Case {
+    float fieldOfView, aspect;
+    bool widened, pulledBack;
+  };
+  const Case cases[] = {
+      {60, 16.0f / 9.0f, false, false}, {60, 21.0f / 9.0f, false, false}, {60, 4.0f / 3.0f, true, false},
+      {60, 9.0f / 16.0f, true, true},   {30, 9.0f / 16.0f, true, false},  {60, 9.0f / 19.5f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fieldOfView << " degrees at " << c.aspect);
+    cam->fieldOfView = c.fieldOfView;
+    EXPECT_EQ(cam->FieldOfViewAt(c.aspect) != c.fieldOfView, c.widened);
+    EXPECT_LE(cam->FieldOfViewAt(c.aspect), 100.0f);
+    EXPECT_EQ(cam->PullBackAt(c.aspect) > 1, c.pulledBack);
+    if (c.aspect < 16.0f / 9.0f) EXPECT_NEAR(halfWidth(c.aspect), halfWidth(16.0f / 9.0f), 1e-4f);
+    else EXPECT_EQ(cam->PullBackAt(c.aspect), 1.0f);
+  }
+  cam->orthographic = true;  // an orthographic view has no distance to stand back by
+  EXPECT_EQ(cam->PullBackAt(9.0f / 16.0f), 1.0f);
 }
 
 TEST_F(PresentationTest, SoundCommandsArriveInTheOrderGiven) {

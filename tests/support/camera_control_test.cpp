@@ -24,6 +24,10 @@ class CameraControlTest : public orvtest::LevelTest {
     cam.SetLocalPosition({0, 0, -20});
     cc = rig.AddComponent<CameraControl>();
   }
+  void TearDown() override {
+    plat::Screen::SetSize(1280, 720);
+    LevelTest::TearDown();
+  }
   void Frames(int n) { backend.Frames(n); }
   SceneObject rig, cam;
   Camera* camera = nullptr;
@@ -116,6 +120,27 @@ TEST_F(CameraControlTest, WheelZoomStopsAtTheLimitsAndPinchAlongTheFingersZooms)
   backend.script().At(f + 2).TouchMove({480, 340}, 0).TouchMove({720, 260}, 1);
   Frames(1);
   EXPECT_LT(cc->touchZoomSpeed, spread) << "a sideways move only decays the speed";
+}
+
+// A phone held upright: the camera starts farther back by the camera's pull-back, the far limit
+// is the wide screen's times that, and the wheel still reaches the wide screen's nearest stand.
+TEST_F(CameraControlTest, APortraitScreenStandsFartherBackButZoomsAsNear) {
+  camera->fieldOfView = 60;
+  plat::Screen::SetSize(360, 640);
+  const float pull = camera->PullBackAt(camera->aspect());
+  ASSERT_GT(pull, 1.2f);
+  Frames(1);
+  EXPECT_FLOAT_EQ(cam.localPosition().z, -20 * pull) << "from the first frame, without gliding out";
+  int f = static_cast<int>(backend.framesRun());
+  backend.script().At(f).Scroll(-200);
+  Frames(400);
+  EXPECT_NEAR(cam.localPosition().z, -cc->maxZoomDistance * pull, 0.05f);
+  backend.script().At(f + 401).Scroll(200);
+  Frames(400);
+  EXPECT_NEAR(cam.localPosition().z, -cc->minZoomDistance, 0.05f);
+  plat::Screen::SetSize(1280, 720);
+  Frames(400);
+  EXPECT_NEAR(cam.localPosition().z, -cc->minZoomDistance, 0.05f) << "turned back: the wide screen's nearest";
 }
 
 TEST_F(CameraControlTest, TheScreenEdgePansThreeTimesFasterOutsideThanInsideTheZone) {
