@@ -36,20 +36,26 @@ inline orvan::Unit* AddTurret(plat::SceneObject o, orvan::ShootObject* shot) {
 }
 }  // namespace bench
 
-void* operator new(std::size_t n) {
-  bench::allocations.fetch_add(1, std::memory_order_relaxed);
-  if (bench::onAllocation) bench::onAllocation(n);
+namespace bench {
+// Out of line, so the compiler never pairs an inlined malloc with a free it cannot see through.
+[[gnu::noinline]] inline void* Take(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (onAllocation) onAllocation(n);
   if (void* p = std::malloc(n ? n : 1)) {
-    if (bench::onAllocated) bench::onAllocated(p);
+    if (onAllocated) onAllocated(p);
     return p;
   }
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
-  if (p && bench::onFree) bench::onFree(p);
+[[gnu::noinline]] inline void Give(void* p) noexcept {
+  if (p && onFree) onFree(p);
   std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+}  // namespace bench
+
+void* operator new(std::size_t n) { return bench::Take(n); }
+void* operator new[](std::size_t n) { return bench::Take(n); }
+void operator delete(void* p) noexcept { bench::Give(p); }
+void operator delete[](void* p) noexcept { bench::Give(p); }
+void operator delete(void* p, std::size_t) noexcept { bench::Give(p); }
+void operator delete[](void* p, std::size_t) noexcept { bench::Give(p); }

@@ -14,13 +14,19 @@ namespace {
 std::atomic<long> g_allocs{0};
 }  // namespace
 
-void* operator new(std::size_t n) {
+namespace {
+// Out of line, so the compiler never pairs an inlined malloc with a free it cannot see through.
+[[gnu::noinline]] void* Take(std::size_t n) {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void Give(void* p) noexcept { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t n) { return Take(n); }
+void operator delete(void* p) noexcept { Give(p); }
+void operator delete(void* p, std::size_t) noexcept { Give(p); }
 
 using namespace plat;
 

@@ -280,7 +280,7 @@ inline const ComponentType& TypeOf<Component>() {
 #define ORV_COMPONENT(Class, Base)                                                        \
  public:                                                                                  \
   static const char* TypeName() { return #Class; }                                        \
-  using BaseComponent = Base;                                                             \
+  using BaseComponent [[maybe_unused]] = Base;                                            \
   std::unique_ptr<::plat::Component> Clone() const override {                             \
     if constexpr (std::is_abstract_v<Class>) return nullptr;                              \
     else return std::make_unique<Class>(*this);                                           \

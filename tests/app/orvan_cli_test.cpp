@@ -391,7 +391,9 @@ TEST(OrvanSim, TheTraceSaysWhatHappenedToWhomAndByHowMuch) {
     // catalogue id beside its name: abilities and perks are data, not scene objects).
     EXPECT_FALSE(d.contains("id") && !d.contains("item")) << l;
     for (const char* k : {"unit", "by", "target"})
-      if (d.contains(k) && !d[k].is_null()) EXPECT_TRUE(std::regex_match(d[k].get<std::string>(), name)) << l;
+      if (d.contains(k) && !d[k].is_null()) {
+        EXPECT_TRUE(std::regex_match(d[k].get<std::string>(), name)) << l;
+      }
     if (ev == "onCreepReleasedE") {
       EXPECT_EQ(d["unit"].get<std::string>().rfind(d["template"].get<std::string>() + "#", 0), 0u) << l;
       EXPECT_GE(d["wave"].get<int>(), 1);
@@ -402,7 +404,7 @@ TEST(OrvanSim, TheTraceSaysWhatHappenedToWhomAndByHowMuch) {
       // What is left is what there was less the damage (within a frame: no healing between).
       const std::string u = d["unit"].get<std::string>() + "@" + std::to_string(j["frame"].get<long>());
       double left = d["hp"].get<double>();
-      if (hp.contains(u)) EXPECT_NEAR(hp[u] - d["hpDamage"].get<double>(), left, 0.002) << l;
+      if (hp.contains(u)) { EXPECT_NEAR(hp[u] - d["hpDamage"].get<double>(), left, 0.002) << l; }
       hp[u] = left;
     } else if (ev == "onResourceE") {
       std::vector<int> values = d["values"], now = d["total"];

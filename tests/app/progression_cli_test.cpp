@@ -156,8 +156,9 @@ TEST(ProgressionCatalogues, CoverEveryPerkKindAndAbilityModeAndTheLevelsOfferThe
     wholeMap |= !select;
     limited |= a.value("maxUseCount", -1) > 0;
     for (const char* t : {"effectObj", "indicator"})
-      if (a.contains(t))
+      if (a.contains(t)) {
         EXPECT_TRUE(fs::exists(std::string(ORVAN_ASSET_DIR) + "/Resources/" + a[t].get<std::string>() + ".json")) << a[t];
+      }
   }
   EXPECT_TRUE(point && hostileUnit && friendlyUnit && wholeMap && limited);
 

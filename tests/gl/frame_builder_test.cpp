@@ -32,7 +32,8 @@ TEST_F(FrameBuilderTest, ParticlesAreDrawnAtTheirEmittersScale) {
     o.SetActive(true);
     return o;
   };
-  SceneObject one = blast(1), two = blast(2);
+  blast(1);
+  blast(2);
   Engine::Frame(0.25f);
   gl::FrameBuilder fb;
   fb.Build(1280, 720);

@@ -76,7 +76,7 @@ TEST_F(GridTest, NodesSitOnTheGroundUnderEachCellAndObstaclesCloseTheirCell) {
       Vec3 expect = o.TransformPoint({-0.5f, 0, -0.5f}) + o.rotation() * Vec3(c + 0.5f, 0, r + 0.5f);
       EXPECT_NEAR(n.pos.x, expect.x, 1e-4);
       EXPECT_NEAR(n.pos.z, expect.z, 1e-4);
-      if (n.walkable) EXPECT_NEAR(n.pos.y, 2.5f, 1e-4) << n.ID;  // top of the platform box
+      if (n.walkable) { EXPECT_NEAR(n.pos.y, 2.5f, 1e-4) << n.ID; }  // top of the platform box
       EXPECT_EQ(n.ID, r * 4 + c);
     }
   }

@@ -169,7 +169,7 @@ TEST_F(CollidersTest, TriggerContactsReachBothObjectsOnFixedSteps) {
   g_contacts.clear();
   // Shots do not touch shots once that layer pair is switched off.
   Physics::IgnoreLayerCollision(28, 28, true);
-  SceneObject shot2 = Sphere("shot2", {0.2f, 0, 0}, 0.5f, 28);
+  Sphere("shot2", {0.2f, 0, 0}, 0.5f, 28);
   Frames(2);
   EXPECT_TRUE(g_contacts.empty());
   Physics::IgnoreLayerCollision(28, 28, false);

@@ -110,7 +110,7 @@ TEST(SettingsText, SetTakesWhatAPlayerTypesAndRefusesTheRestUnchanged) {
       for (auto& [n, v] : s.Describe()) {
         Settings again;
         std::string why2;
-        if (n == c.name) EXPECT_TRUE(again.Set(n, v, why2)) << n << "=" << v << ": " << why2;
+        if (n == c.name) { EXPECT_TRUE(again.Set(n, v, why2)) << n << "=" << v << ": " << why2; }
       }
     } else {
       EXPECT_EQ(s, Settings()) << c.name;

@@ -541,8 +541,9 @@ TEST_F(InterfaceTest, NothingHiddenCatchesThePointer) {
     for (int i = 0; i < 24; ++i)
       for (int k = 0; k < 24; ++k) {
         Vec2 p{(static_cast<float>(i) + 0.5f) * static_cast<float>(w) / 24, (static_cast<float>(k) + 0.5f) * static_cast<float>(h) / 24};
-        if (const Widget* hit = plat::Widgets::Raycast(p))
+        if (const Widget* hit = plat::Widgets::Raycast(p)) {
           EXPECT_GT(hit->alpha, 0.01f) << "the hidden " << hit->gameObject().name() << " catches the pointer at " << p.x << "," << p.y;
+        }
       }
   });
 }
@@ -550,8 +551,9 @@ TEST_F(InterfaceTest, NothingHiddenCatchesThePointer) {
 // Every text shown reads at a size a player can read, and the HUD's groups stand apart.
 void ExpectLegibleAndApart(const FrameRecord& f, const std::vector<std::string>& apart) {
   for (const auto& e : f.elements)
-    if (e.hasText && !e.text.empty() && e.alpha > 0.01f && e.rect.x < f.screen.width && e.rect.y < f.screen.height)
+    if (e.hasText && !e.text.empty() && e.alpha > 0.01f && e.rect.x < f.screen.width && e.rect.y < f.screen.height) {
       EXPECT_GE(e.textPixels, 10.5f) << e.path << " \"" << e.text << "\"";
+    }
   for (size_t i = 0; i < apart.size(); ++i)
     for (size_t k = i + 1; k < apart.size(); ++k) {
       const FrameRecord::Element* a = f.Find(apart[i]);

@@ -44,7 +44,9 @@ TEST_F(AttackTest, DrawCountsFollowTheOutcome) {
     EXPECT_EQ(draws.size(), c.draws);
     EXPECT_EQ(a.missed, c.missed);
     EXPECT_EQ(a.destroy, c.destroy);
-    if (c.hit <= 0) EXPECT_EQ(cap.Count("Attacking unit (unit) has default hitChance of 0%, is this intended?"), 1);
+    if (c.hit <= 0) {
+      EXPECT_EQ(cap.Count("Attacking unit (unit) has default hitChance of 0%, is this intended?"), 1);
+    }
   }
 }
 
