@@ -24,6 +24,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "paths/path_indicator.h"
 #include "paths/path_td.h"
 #include "paths/platform_td.h"
 #include "paths/sub_path.h"
@@ -280,6 +281,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
       Orvan::SetTrace(nullptr);
       Orvan::ClearAllHandlers();
       UnitModel::PoseModels(true);
+      ParticleEmitter::KeepParticles(true);
     }
   } cleanup;
 
@@ -292,7 +294,10 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   HeadlessBackend backend(1.0f / 60.0f);
   backend.SetRecording(false);  // nobody looks at the frames
   UnitModel::PoseModels(false);  // nor at the models' poses
+  ParticleEmitter::KeepParticles(false);  // nor at particles
   if (!LoadLevel(opt.level, err, opt.levelText ? &*opt.levelText : nullptr)) return 1;
+  // A path's indicator only walks the route to drop particles along it: nothing to show here.
+  for (PathIndicator* indicator : FindObjectsOfType<PathIndicator>()) indicator->SetEnabled(false);
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to
   // walk) is bad data too: say so before running, naming the file.
