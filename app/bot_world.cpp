@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/resource_manager.h"
 #include "paths/build_manager.h"
@@ -22,14 +23,23 @@ int TowerIndex(int catalogID) {
   return -1;
 }
 
-std::vector<Vec3> RouteSamples(float step) {
-  std::vector<Vec3> samples;
+void RoutePoints(std::vector<std::vector<Vec3>>& out) {
+  size_t n = 0;
   for (PathTD* p : FindObjectsOfType<PathTD>()) {
-    std::vector<Vec3> pts;
+    if (out.size() <= n) out.emplace_back();
+    std::vector<Vec3>& pts = out[n++];
+    pts.clear();
     for (int i = 0; i < p->GetPathWPCount(); ++i) {
-      std::vector<Vec3> sec = p->GetWPSectionPath(i);
+      const std::vector<Vec3>& sec = p->GetWPSectionPoints(i);
       pts.insert(pts.end(), sec.begin(), sec.end());
     }
+  }
+  out.resize(n);
+}
+
+std::vector<Vec3> SamplesAlong(const std::vector<std::vector<Vec3>>& routes, float step) {
+  std::vector<Vec3> samples;
+  for (const std::vector<Vec3>& pts : routes) {
     for (size_t i = 1; i < pts.size(); ++i) {
       float d = Vec3::Distance(pts[i - 1], pts[i]);
       // A very long section (levels reach a million units) is sampled more sparsely.
@@ -41,6 +51,21 @@ std::vector<Vec3> RouteSamples(float step) {
     if (!pts.empty()) samples.push_back(pts.back());
   }
   return samples;
+}
+
+std::vector<Vec3> RouteSamples(float step) {
+  std::vector<std::vector<Vec3>> routes;
+  RoutePoints(routes);
+  return SamplesAlong(routes, step);
+}
+
+bool SameRoutes(const std::vector<std::vector<Vec3>>& a, const std::vector<std::vector<Vec3>>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].size() != b[i].size() ||
+        (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(Vec3)) != 0))
+      return false;
+  return true;
 }
 
 std::vector<BuildCell> BuildCells() {

@@ -25,6 +25,13 @@ struct BuildCell {
 
 // Points every `step` along every path's current route, section by section.
 std::vector<Vec3> RouteSamples(float step);
+// What RouteSamples samples: each path's current route, its sections' points one after another
+// (one list per path, in the order of the scene). Reuses the lists in `out`.
+void RoutePoints(std::vector<std::vector<Vec3>>& out);
+// RouteSamples of those routes.
+std::vector<Vec3> SamplesAlong(const std::vector<std::vector<Vec3>>& routes, float step);
+// The same points, to the bit.
+bool SameRoutes(const std::vector<std::vector<Vec3>>& a, const std::vector<std::vector<Vec3>>& b);
 // The cells of every build platform that the main camera sees (an even spread of them on a
 // huge platform).
 std::vector<BuildCell> BuildCells();
