@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/resource_manager.h"
 #include "paths/build_manager.h"
@@ -57,15 +56,6 @@ std::vector<Vec3> RouteSamples(float step) {
   std::vector<std::vector<Vec3>> routes;
   RoutePoints(routes);
   return SamplesAlong(routes, step);
-}
-
-bool SameRoutes(const std::vector<std::vector<Vec3>>& a, const std::vector<std::vector<Vec3>>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].size() != b[i].size() ||
-        (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(Vec3)) != 0))
-      return false;
-  return true;
 }
 
 std::vector<BuildCell> BuildCells() {
