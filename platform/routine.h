@@ -115,14 +115,23 @@ struct RealSeconds {
   void await_resume() const noexcept {}
 };
 
-template <class F>
-struct Until {
+namespace detail {
+// A wait on a predicate asked once per frame; `Suspend` says where the wait goes.
+template <class F, void (*Suspend)(RoutinePromise&, bool (*)(void*), void*)>
+struct PredicateWait {
   F pred;
-  explicit Until(F f) : pred(std::move(f)) {}
+  explicit PredicateWait(F f) : pred(std::move(f)) {}
   static bool Call(void* p) { return (*static_cast<F*>(p))(); }
   bool await_ready() { return pred(); }
-  void await_suspend(co::coroutine_handle<> h) { detail::SuspendUntil(detail::PromiseOf(h), &Call, &pred); }
+  void await_suspend(co::coroutine_handle<> h) { Suspend(PromiseOf(h), &Call, &pred); }
   void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+// Waits in its place among the frame's waits until pred() says yes.
+template <class F>
+struct Until : detail::PredicateWait<F, &detail::SuspendUntil> {
+  using detail::PredicateWait<F, &detail::SuspendUntil>::PredicateWait;
 };
 template <class F>
 Until(F) -> Until<F>;
@@ -130,15 +139,10 @@ Until(F) -> Until<F>;
 // Waits as `while (!pred()) co_await NextFrame();` does, to the frame and to the place among the
 // frame's waits: the answer is asked where the routine would have been resumed, and a no puts
 // the wait at the back of the frame's waits, where that loop's next NextFrame would have put it.
-// Only the routine is not resumed for every frame the answer is no. (Until waits in its place.)
+// Only the routine is not resumed for every frame the answer is no.
 template <class F>
-struct FramesUntil {
-  F pred;
-  explicit FramesUntil(F f) : pred(std::move(f)) {}
-  static bool Call(void* p) { return (*static_cast<F*>(p))(); }
-  bool await_ready() { return pred(); }
-  void await_suspend(co::coroutine_handle<> h) { detail::SuspendFramesUntil(detail::PromiseOf(h), &Call, &pred); }
-  void await_resume() const noexcept {}
+struct FramesUntil : detail::PredicateWait<F, &detail::SuspendFramesUntil> {
+  using detail::PredicateWait<F, &detail::SuspendFramesUntil>::PredicateWait;
 };
 template <class F>
 FramesUntil(F) -> FramesUntil<F>;
