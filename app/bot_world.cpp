@@ -22,14 +22,23 @@ int TowerIndex(int catalogID) {
   return -1;
 }
 
-std::vector<Vec3> RouteSamples(float step) {
-  std::vector<Vec3> samples;
+void RoutePoints(std::vector<std::vector<Vec3>>& out) {
+  size_t n = 0;
   for (PathTD* p : FindObjectsOfType<PathTD>()) {
-    std::vector<Vec3> pts;
+    if (out.size() <= n) out.emplace_back();
+    std::vector<Vec3>& pts = out[n++];
+    pts.clear();
     for (int i = 0; i < p->GetPathWPCount(); ++i) {
-      std::vector<Vec3> sec = p->GetWPSectionPath(i);
+      const std::vector<Vec3>& sec = p->GetWPSectionPoints(i);
       pts.insert(pts.end(), sec.begin(), sec.end());
     }
+  }
+  out.resize(n);
+}
+
+std::vector<Vec3> SamplesAlong(const std::vector<std::vector<Vec3>>& routes, float step) {
+  std::vector<Vec3> samples;
+  for (const std::vector<Vec3>& pts : routes) {
     for (size_t i = 1; i < pts.size(); ++i) {
       float d = Vec3::Distance(pts[i - 1], pts[i]);
       // A very long section (levels reach a million units) is sampled more sparsely.
@@ -41,6 +50,12 @@ std::vector<Vec3> RouteSamples(float step) {
     if (!pts.empty()) samples.push_back(pts.back());
   }
   return samples;
+}
+
+std::vector<Vec3> RouteSamples(float step) {
+  std::vector<std::vector<Vec3>> routes;
+  RoutePoints(routes);
+  return SamplesAlong(routes, step);
 }
 
 std::vector<BuildCell> BuildCells() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,20 @@ struct BuildCell {
 
 // Points every `step` along every path's current route, section by section.
 std::vector<Vec3> RouteSamples(float step);
+// What RouteSamples samples: each path's current route, its sections' points one after another
+// (one list per path, in the order of the scene). Reuses the lists in `out`.
+void RoutePoints(std::vector<std::vector<Vec3>>& out);
+// RouteSamples of those routes.
+std::vector<Vec3> SamplesAlong(const std::vector<std::vector<Vec3>>& routes, float step);
+// The same points, to the bit.
+inline bool SameRoutes(const std::vector<std::vector<Vec3>>& a, const std::vector<std::vector<Vec3>>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].size() != b[i].size() ||
+        (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(Vec3)) != 0))
+      return false;
+  return true;
+}
 // The cells of every build platform that the main camera sees (an even spread of them on a
 // huge platform).
 std::vector<BuildCell> BuildCells();

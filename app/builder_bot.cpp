@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/bot_world.h"
 #include "core/game_control.h"
@@ -50,7 +51,13 @@ float Range(const UnitTower& t, int statLevel) {
 void BuilderBot::Begin(BotInput&) { lastLife_ = GameControl::GetPlayerLife(); }
 
 void BuilderBot::SampleRoutes() {
-  samples_.Assign(RouteSamples(kSampleStep));
+  // The samples follow the routes alone: they are taken again only when a route has changed.
+  RoutePoints(routesNow_);
+  if (!sampled_ || !SameRoutes(routesNow_, routes_)) {
+    routes_.swap(routesNow_);
+    samples_.Assign(SamplesAlong(routes_, kSampleStep));
+    sampled_ = resampled_ = true;
+  }
   MeasureGuard();
 }
 
@@ -61,14 +68,22 @@ float BuilderBot::Coverage(Vec3 at, float range) const {
 }
 
 void BuilderBot::MeasureGuard() {
-  guarded_.assign(samples_.Size(), 0.0f);
   towers_ = PlayerTowers();
+  // The guard follows the samples and each fighting tower's place, damage and reach alone:
+  // measured again only when one of them has changed.
+  guardNow_.clear();
   for (UnitTower* t : towers_) {
     float dps = Dps(*t, t->currentActiveStat), r = Range(*t, t->currentActiveStat);
     if (dps <= 0) continue;
-    Vec3 p = t->gameObject().position();
-    samples_.ForEachWithin(p, r, [&](size_t i) { guarded_[i] += dps; });
+    guardNow_.push_back({t->gameObject().position(), dps, r});
   }
+  if (!resampled_ && guardNow_.size() == guardBy_.size() &&
+      (guardNow_.empty() || std::memcmp(guardNow_.data(), guardBy_.data(), guardNow_.size() * sizeof(Guard)) == 0))
+    return;
+  resampled_ = false;
+  guardBy_.swap(guardNow_);
+  guarded_.assign(samples_.Size(), 0.0f);
+  for (const Guard& g : guardBy_) samples_.ForEachWithin(g.at, g.range, [&](size_t i) { guarded_[i] += g.dps; });
 }
 
 float BuilderBot::RouteGain(const BuildInfo& info) const {

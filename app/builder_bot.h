@@ -28,6 +28,15 @@ class BuilderBot : public Bot {
   void MeasureGuard();
 
   RouteSampleSet samples_;
+  // The routes the samples were taken along, and the routes now (scratch).
+  std::vector<std::vector<Vec3>> routes_, routesNow_;
+  bool sampled_ = false, resampled_ = false;
+  // What the guard was measured from (each fighting tower in order), and the same now (scratch).
+  struct Guard {
+    Vec3 at;
+    float dps, range;
+  };
+  std::vector<Guard> guardBy_, guardNow_;
   std::vector<float> guarded_;
   // The player's towers as the last sampling found them: nothing but the bot's own actions
   // changes them within a think, and every action that succeeds samples again.

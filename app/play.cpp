@@ -13,6 +13,7 @@
 #include "app/sim.h"
 #include "app/trace.h"
 #include "app/version.h"
+#include "app/window_play.h"
 #include "backends/headless/headless.h"
 #include "backends/headless/input_script.h"
 #include "core/common.h"
@@ -29,11 +30,7 @@
 #include "ui/level_interface.h"
 
 #if ORVAN_HAVE_CLIENT
-#include "backends/gl/renderer.h"
-#include "backends/gl/ui_painter.h"
-#include "backends/sdl/image_file.h"
-#include "backends/sdl/openal_sound.h"
-#include "backends/sdl/sdl_window.h"
+#include <dlfcn.h>
 #endif
 
 namespace orvan::app {
@@ -145,8 +142,6 @@ void PlayerSession::Frame(float dt, const std::function<void(InputState&)>& feed
   botInput_.next = frame_;
 }
 
-namespace {
-
 void ApplyScreen(const Recording::ScreenSize& s) {
   ScreenInfo info;
   info.width = s.width;
@@ -156,24 +151,13 @@ void ApplyScreen(const Recording::ScreenSize& s) {
   if (!(Screen::info() == info)) Screen::Set(info);
 }
 
-// The session's record as it is played: frame times, the input fed, screen changes.
-class SessionRecorder {
- public:
-  explicit SessionRecorder(Recording& r) : r_(r) {}
-  void Screen(long frame) {
-    const ScreenInfo& s = plat::Screen::info();
-    if (!r_.screens.empty() && r_.screens.back().width == s.width && r_.screens.back().height == s.height &&
-        r_.screens.back().scale == s.scale)
-      return;
-    r_.screens.push_back({frame, s.width, s.height, s.scale});
-  }
-  void Input(long frame, const InputEvent& e) { r_.input.Add(static_cast<int>(frame), e); }
-
- private:
-  Recording& r_;
-};
-
-}  // namespace
+void SessionRecorder::Screen(long frame) {
+  const ScreenInfo& s = plat::Screen::info();
+  if (!r_.screens.empty() && r_.screens.back().width == s.width && r_.screens.back().height == s.height &&
+      r_.screens.back().scale == s.scale)
+    return;
+  r_.screens.push_back({frame, s.width, s.height, s.scale});
+}
 
 int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err) {
   std::vector<std::string> problems;
@@ -221,16 +205,12 @@ int RunReplay(const ReplayOptions& o, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
-namespace {
-// No window can open: one line saying why. A caller that then plays headless (./run) names
-// that run in ORVAN_HEADLESS_FALLBACK, and the line says so.
 int NoWindow(std::FILE* err, const std::string& why, const std::string& otherwise) {
   const char* instead = std::getenv("ORVAN_HEADLESS_FALLBACK");
   if (instead && *instead) std::fprintf(err, "orvan: %s, so the game runs headless instead: %s\n", why.c_str(), instead);
   else std::fprintf(err, "orvan: %s, so %s\n", why.c_str(), otherwise.c_str());
   return kNoDisplay;
 }
-}  // namespace
 
 #if !ORVAN_HAVE_CLIENT
 
@@ -243,233 +223,61 @@ int RunPlay(const PlayOptions& o, std::FILE*, std::FILE* err) {
 
 #else
 
+namespace {
+
+using ClientEntry = int (*)(const PlayOptions*, std::FILE*, std::FILE*);
+
+// The client module, loaded on the first window: beside the program (a build folder), else
+// where the install puts it (ORVAN_CLIENT_MODULE, relative to the program's folder). Null
+// with the reason in `why` when it is missing or cannot be loaded.
+ClientEntry LoadClient(std::string& why) {
+  static ClientEntry entry = nullptr;
+  if (entry) return entry;
+  namespace fs = std::filesystem;
+  const std::string bin = Dirs::ProgramDir();
+  std::vector<fs::path> places;
+  if (!bin.empty()) {
+    places.push_back(fs::path(bin) / fs::path(ORVAN_CLIENT_MODULE).filename());
+    places.push_back((fs::path(bin) / ORVAN_CLIENT_MODULE).lexically_normal());
+  }
+  std::string looked;
+  for (const fs::path& p : places) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) {
+      looked += (looked.empty() ? "" : " or ") + p.string();
+      continue;
+    }
+    // Every symbol bound now: a module from another build fails here, not in the middle of a game.
+    void* module = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* e = dlerror();
+      why = "the windowed client " + p.string() + " cannot be loaded (" + (e ? e : "no reason given") + ")";
+      return nullptr;
+    }
+    entry = reinterpret_cast<ClientEntry>(dlsym(module, ORVAN_CLIENT_ENTRY));
+    if (!entry) {
+      why = "the windowed client " + p.string() + " is from another build (it has no " ORVAN_CLIENT_ENTRY ")";
+      dlclose(module);
+      return nullptr;
+    }
+    return entry;  // stays loaded to the end of the process
+  }
+  why = "no windowed client: " + fs::path(ORVAN_CLIENT_MODULE).filename().string() + " is missing (looked for " +
+        (looked.empty() ? std::string("it beside the program") : looked) + ")";
+  return nullptr;
+}
+
+}  // namespace
+
 int RunPlay(const PlayOptions& o, std::FILE* out, std::FILE* err) {
-  Log::SetQuiet(!o.log);
   std::string why;
-  if (!sdl::Window::DisplayAvailable(why)) return NoWindow(err, why, "no window can open.");
-  const Recording* replay = o.replay;
-  InputScript script;
-  if (replay) {
-    script = replay->input;
-  } else if (!o.script.empty()) {
-    std::vector<std::string> errors;
-    auto s = InputScript::Load(o.script, &errors);
-    if (!s) {
-      for (auto& e : errors) std::fprintf(err, "%s\n", e.c_str());
-      return 1;
-    }
-    script = std::move(*s);
+  ClientEntry play = LoadClient(why);
+  if (!play) {
+    // The menus are no level to simulate: the first demo level stands in for them.
+    const bool level = !o.level.empty() && o.level.find('/') == std::string::npos;
+    return NoWindow(err, why, "watch a bot play instead: orvan sim " + (level ? o.level : "Orvan_Demo_Maze") + " --bot auto");
   }
-  std::string actionsText;
-  if (!replay && !o.actions.empty() && !Resources::ReadTextFile(o.actions, actionsText)) {
-    std::fprintf(err, "%s: cannot read the script\n", o.actions.c_str());
-    return 1;
-  }
-  if (replay) actionsText = replay->actions;
-  // Scripted runs (a script, a frame count, a screenshot or a replay) step a fixed 1/60 s (a
-  // replay its recorded frame times) and take no input from the window, so they replay the
-  // same every time.
-  const bool scripted = replay || !o.script.empty() || o.frames >= 0 || !o.screenshot.empty();
-  const long frames = replay ? static_cast<long>(replay->frameTimes.size()) : o.frames;
-  // They take the default settings too, and keep perks bought during them in memory: a scripted
-  // run or a replay neither reads nor changes the player's stored progress, or the next run of
-  // the same script would start with those perks.
-  const Settings settings = scripted ? Settings() : Settings::Load();
-  if (scripted) Preferences::UseMemory();
-  if (!scripted) {
-    // A player's session leaves its log, and a note if it crashes, in the state home.
-    std::string state = Dirs::StateHome(), logWhy;
-    if (!state.empty()) {
-      if (!Log::OpenFile(state + "/orvan.log", logWhy)) std::fprintf(err, "orvan: %s\n", logWhy.c_str());
-      Log::Message(fmt::format("orvan {} (commit {}): playing {}", kVersion, kCommit, o.level));
-      CrashNote::Install(state, fmt::format("orvan {} (commit {})\nplaying: {} (seed {})\n", kVersion, kCommit,
-                                            o.level, o.seed));
-    }
-  }
-
-  sdl::WindowOptions wo;
-  wo.hidden = o.hidden;
-  wo.width = o.width;
-  wo.height = o.height;
-  wo.gles = o.gles;
-  wo.vsync = !scripted;
-  wo.fullscreen = settings.fullscreen;
-  if (replay) {
-    Recording::ScreenSize s = replay->ScreenAt(0);
-    wo.width = std::max(1, static_cast<int>(std::lround(static_cast<float>(s.width) / std::max(0.01f, s.scale))));
-    wo.height = std::max(1, static_cast<int>(std::lround(static_cast<float>(s.height) / std::max(0.01f, s.scale))));
-  }
-  sdl::Window window;
-  if (!window.Open(wo, why)) {
-    if (why.rfind("no display", 0) == 0) return NoWindow(err, why, "no window can open.");
-    std::fprintf(err, "orvan: %s\n", why.c_str());
-    return 1;
-  }
-  gl::Renderer renderer;
-  gl::RenderSettings rs;
-  rs.gles = window.gles();
-  rs.palette = settings.palette;
-  if (!renderer.Init(rs, why)) {
-    std::fprintf(err, "orvan: %s\n", why.c_str());
-    return 1;
-  }
-  sdl::OpenAlSound sound;
-  if (!sound.Open(why)) std::fprintf(err, "orvan: %s\n", why.c_str());
-  // The interface's widget tree, drawn over the world in one call.
-  gl::UiPainter painter;
-  if (!painter.Init(window.gles(), why)) {
-    std::fprintf(err, "orvan: %s\n", why.c_str());
-    renderer.Shutdown();
-    return 1;
-  }
-  renderer.SetOverlay([&painter](int w, int h) {
-    painter.Draw(w, h, static_cast<float>(w) / static_cast<float>(std::max(1, Screen::width())));
-  });
-
-  GameTrace trace;
-  if (!o.events.empty() && !trace.Open(o.events, why)) {
-    std::fprintf(err, "%s\n", why.c_str());
-    renderer.Shutdown();
-    return 1;
-  }
-  Recording record;
-  SessionRecorder recorder(record);
-  if (replay) ApplyScreen(replay->ScreenAt(0));
-  PlayerSession session;
-  // Every scene the player reaches (menu, level, restart, next level) is dressed as it loads.
-  session.onDress = [&settings] {
-    AudioManager::SetMusicVolume(static_cast<float>(settings.musicVolume) / 100.0f);
-    AudioManager::SetSFXVolume(static_cast<float>(settings.soundVolume) / 100.0f);
-  };
-  if (!session.Start(replay ? replay->level : o.level, replay ? replay->seed : o.seed, replay ? replay->bot : o.bot,
-                     actionsText, o.actions, err)) {
-    painter.Shutdown();
-    renderer.Shutdown();
-    Engine::Reset();
-    return 1;
-  }
-  if (!o.record.empty()) {
-    record.build = BuildId();
-    record.level = o.level;
-    record.levelDigest = LevelDigest(o.level);
-    record.dataDigest = DataDigest();
-    record.seed = o.seed;
-    record.bot = o.bot;
-    record.actions = actionsText;
-  }
-  InputState& keysIn = Input::State();
-  keysIn.SetBindings(settings.keys);
-
-  std::vector<SoundCommand> sounds;
-  const float fixedDt = 1.0f / 60.0f;
-  auto last = std::chrono::steady_clock::now();
-  long frame = 0;
-  double renderSeconds = 0;
-  long rendered = 0;
-  bool open = true;
-  std::function<void(const InputEvent&)> recordEvent;
-  if (!o.record.empty()) recordEvent = [&](const InputEvent& e) { recorder.Input(frame, e); };
-  const std::function<void(const InputEvent&)> noRecord;
-  while (open && (frames < 0 || frame < frames)) {
-    auto now = std::chrono::steady_clock::now();
-    float dt = replay     ? replay->frameTimes[static_cast<size_t>(frame)]
-               : scripted ? fixedDt
-                          : std::clamp(std::chrono::duration<float>(now - last).count(), 0.0001f, 0.1f);
-    last = now;
-    session.Frame(dt, [&](InputState& in) {
-      // Scripted runs take the script's input only: a stray pointer over the window must not
-      // change the replay.
-      InputState ignored;
-      open = window.PumpEvents(scripted ? ignored : in, scripted ? noRecord : recordEvent);
-      if (replay) ApplyScreen(replay->ScreenAt(frame));
-      if (!o.record.empty()) {
-        recorder.Screen(frame);
-        record.frameTimes.push_back(dt);
-        if (scripted)
-          for (const InputScript::Entry& e : script.Entries())
-            if (e.frame == frame) recorder.Input(frame, e.event);
-      }
-      script.ApplyFrame(frame, in);
-    });
-    Presentation::TakeSoundCommands(sounds);
-    Vec3 ear;
-    Quat earTurn;
-    if (const Camera* c = Camera::main()) {
-      ear = c->gameObject().position();
-      earTurn = c->gameObject().rotation();
-    }
-    sound.Play(sounds, ear, earTurn);
-    ++frame;
-    bool last = o.frames >= 0 && frame == o.frames;
-    if (!scripted || !o.hidden || last) {
-      auto t0 = std::chrono::steady_clock::now();
-      renderer.Render(window.pixelWidth(), window.pixelHeight());
-      if (last && !o.screenshot.empty()) {
-        sdl::Image img;
-        img.width = window.pixelWidth();
-        img.height = window.pixelHeight();
-        renderer.ReadPixels(img.width, img.height, img.rgba);
-        if (!sdl::WritePng(o.screenshot, img)) {
-          std::fprintf(err, "%s: the screenshot could not be written\n", o.screenshot.c_str());
-          return 1;
-        }
-      }
-      window.SwapBuffers();
-      renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      ++rendered;
-    }
-  }
-  if (o.stats)
-    std::fprintf(out, "frames=%ld rendered=%ld render_ms=%.2f draw_calls=%d instances=%zu gl=%s\n", frame, rendered,
-                 rendered ? renderSeconds * 1000 / static_cast<double>(rendered) : 0.0, renderer.stats().drawCalls,
-                 renderer.stats().instances, renderer.glInfo().c_str());
-  painter.Shutdown();
-  // Fullscreen switched on or off with F11 stays so for the next game.
-  if (!scripted && window.fullscreen() != settings.fullscreen) {
-    Settings kept = Settings::Load();
-    kept.fullscreen = window.fullscreen();
-    kept.Save();
-  }
-  renderer.Shutdown();
-  sound.Close();
-  window.Close();
-  if (trace.IsOpen() && !trace.Close()) std::fprintf(err, "%s: writing the event file failed\n", o.events.c_str());
-  // The level goes the way a scene change would take it (what must be written is written then).
-  SceneDressing::End();
-  Engine::Reset();
-  keysIn.SetBindings(KeyBindings::Defaults());
-  CrashNote::Uninstall();
-  Log::CloseFile();
-  if (!o.record.empty()) {
-    if (!record.Save(o.record, why)) {
-      std::fprintf(err, "%s\n", why.c_str());
-      return 1;
-    }
-    std::fprintf(out, "recorded %ld frames to %s\n", frame, o.record.c_str());
-  }
-
-  if (!o.compare.empty() && !o.screenshot.empty()) {
-    sdl::Image actual, expected;
-    std::string why2;
-    if (!sdl::ReadPng(o.screenshot, actual, why2) || !sdl::ReadPng(o.compare, expected, why2)) {
-      std::fprintf(err, "%s: %s\n", o.compare.c_str(), why2.c_str());
-      return 1;
-    }
-    sdl::ImageDifference d = sdl::Compare(actual, expected, o.tolerance);
-    if (!d.sameSize || d.differing > 0.001) {
-      std::string diff = o.screenshot.substr(0, o.screenshot.size() - 4) + ".diff.png";
-      if (d.sameSize) sdl::WritePng(diff, d.picture);
-      std::fprintf(err, "%s differs from %s: %s; difference image %s\n", o.screenshot.c_str(), o.compare.c_str(),
-                   d.sameSize ? fmt::format("{:.3f}% of pixels off by more than {} (largest {})", d.differing * 100,
-                                            o.tolerance, d.maxChannelDelta).c_str()
-                              : "the sizes differ",
-                   d.sameSize ? diff.c_str() : "-");
-      return 4;
-    }
-    std::fprintf(out, "%s matches %s (largest channel difference %d)\n", o.screenshot.c_str(), o.compare.c_str(),
-                 d.maxChannelDelta);
-  }
-  return 0;
+  return play(&o, out, err);
 }
 
 #endif

@@ -24,6 +24,8 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "paths/indicator_control.h"
+#include "paths/path_indicator.h"
 #include "paths/path_td.h"
 #include "paths/platform_td.h"
 #include "paths/sub_path.h"
@@ -280,6 +282,7 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
       Orvan::SetTrace(nullptr);
       Orvan::ClearAllHandlers();
       UnitModel::PoseModels(true);
+      ParticleEmitter::KeepParticles(true);
     }
   } cleanup;
 
@@ -292,7 +295,13 @@ int RunSim(const SimOptions& opt, std::FILE* out, std::FILE* err, SimResult* res
   HeadlessBackend backend(1.0f / 60.0f);
   backend.SetRecording(false);  // nobody looks at the frames
   UnitModel::PoseModels(false);  // nor at the models' poses
+  ParticleEmitter::KeepParticles(false);  // nor at particles
   if (!LoadLevel(opt.level, err, opt.levelText ? &*opt.levelText : nullptr)) return 1;
+  // Markers for the eye alone stay off: a path's indicator walks the route only to drop
+  // particles along it, and the indicator control's every-frame work is the cell marker under
+  // the pointer (the markers a build or a selection shows are still set).
+  for (PathIndicator* indicator : FindObjectsOfType<PathIndicator>()) indicator->SetEnabled(false);
+  for (IndicatorControl* control : FindObjectsOfType<IndicatorControl>()) control->SetEnabled(false);
 
   // A level that loads but cannot be played (no controller, no waves, a path with nothing to
   // walk) is bad data too: say so before running, naming the file.

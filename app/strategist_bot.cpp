@@ -133,9 +133,9 @@ void StrategistBot::BuyPerks() {
   if (best && bestGain >= 1.5f) PerkManager::PurchasePerk(best->ID, true);
 }
 
-bool StrategistBot::ChooseTarget(const Ability& ab, Vec3& point, Ref<Unit>& unit) const {
+bool StrategistBot::ChooseTarget(const Ability& ab, const std::vector<UnitCreep*>& creeps, Vec3& point,
+                                 Ref<Unit>& unit) const {
   AbilityManager* am = AbilityManager::GetInstance();
-  std::vector<UnitCreep*> creeps = Creeps();
   const AbilityEffect& e = ab.effect;
   bool hostile = e.damageMax > 0 || e.slow.IsValid() || e.dot.value > 0 || e.stunChance > 0;
   if (!ab.requireTargetSelection) {
@@ -199,12 +199,19 @@ bool StrategistBot::ChooseTarget(const Ability& ab, Vec3& point, Ref<Unit>& unit
 void StrategistBot::UseAbilities() {
   if (!AbilityManager::IsOn() || AbilityManager::IsSelectingTarget() || aiming_ >= 0) return;
   auto& list = AbilityManager::GetAbilityList();
+  // Weighing an ability changes nothing, so every one of them weighs the same creeps.
+  std::vector<UnitCreep*> creeps;
+  bool looked = false;
   for (size_t i = 0; i < list.size(); ++i) {
     const Ability& ab = list[i];
     if (!ab.IsAvailable().empty()) continue;
+    if (!looked) {
+      creeps = Creeps();
+      looked = true;
+    }
     Vec3 point;
     Ref<Unit> unit;
-    if (!ChooseTarget(ab, point, unit)) continue;
+    if (!ChooseTarget(ab, creeps, point, unit)) continue;
     // The ability's button, as the interface presses it.
     if (!AbilityManager::SelectAbility(static_cast<int>(i), -1).empty()) continue;
     if (ab.requireTargetSelection) {

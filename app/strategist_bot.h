@@ -4,12 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/builder_bot.h"
 #include "core/common.h"
 
 namespace orvan {
 class Unit;
+class UnitCreep;
 struct Perk;
 struct Ability;
 }  // namespace orvan
@@ -28,7 +30,8 @@ class StrategistBot : public BuilderBot {
   void BuyPerks();
   void UseAbilities();
   // Where an ability would do most: the world point (and unit) to click; false when not worth it.
-  bool ChooseTarget(const Ability& ab, Vec3& point, Ref<Unit>& unit) const;
+  // `creeps`: the creeps alive, as Creeps() finds them (one look for every ability weighed).
+  bool ChooseTarget(const Ability& ab, const std::vector<UnitCreep*>& creeps, Vec3& point, Ref<Unit>& unit) const;
   void Aim();
   int FightingTowers(float* invested) const;
 

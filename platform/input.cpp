@@ -197,6 +197,7 @@ void InputState::BeginFrame(float dt) {
   touchCount_ = n;
 
   // Events held back so that last frame's touch edges stayed visible; they may be held again.
+  if (heldCount_ == 0) return;
   std::array<Held, 2 * kMaxTouches> pending = held_;
   int pendingCount = heldCount_;
   heldCount_ = 0;

@@ -122,9 +122,15 @@ void ParticleEmitter::Emit(int count) {
   for (int i = 0; i < count; ++i) Emit(pos, 0.0f);
 }
 
+namespace {
+bool g_keepParticles = true;
+}  // namespace
+
+void ParticleEmitter::KeepParticles(bool on) { g_keepParticles = on; }
+
 void ParticleEmitter::Emit(Vec3 position, float startRotation) {
   ++emitCount;
-  if (maxParticles <= 0) return;
+  if (maxParticles <= 0 || !g_keepParticles) return;
   float now = Time::time();
   // Drop particles that have died, then the oldest if the buffer is still full.
   size_t dead = 0;

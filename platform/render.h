@@ -122,6 +122,9 @@ class ParticleEmitter : public Component {
   void Emit(int count);
   // One particle at `position` with the given start rotation (radians).
   void Emit(Vec3 position, float startRotation);
+  // Whether emitted particles are kept to be drawn (the default). A run that draws nothing at
+  // all (the simulator) turns it off: emitters still count what they emit, and keep no particles.
+  static void KeepParticles(bool on);
   // Particles still alive at the current game time.
   int AliveCount() const;
   // Those particles, oldest first, positions in world space. Clears `out`.

@@ -151,9 +151,18 @@ void ResumeFixedStepWaits() {
 void ResumeFrameWaits() {
   const Clock& clock = TheClock();
   uint64_t frame = clock.frameCount;
-  ResumeDue(Routines().frameWaits, [frame](RoutinePromise* p) {
+  HoleyList<RoutinePromise>& w = Routines().frameWaits;
+  ResumeDue(w, [frame, &w](RoutinePromise* p) {
     if (p->stamp >= frame) return false;
-    return !p->untilFn || p->untilFn(p->untilCtx);
+    if (!p->untilFn || p->untilFn(p->untilCtx)) return true;
+    // A FramesUntil wait answered no: what the routine would do, resumed, is wait for the next
+    // frame from the back of the list.
+    if (p->untilRequeues) {
+      w.Leave(p->waitSlot);
+      p->stamp = frame;
+      p->waitSlot = w.Add(p);
+    }
+    return false;
   });
   const double now = clock.time, real = clock.realTime;
   ResumeDue(Routines().gameWaits, [now](RoutinePromise* p) { return now + 1e-7 >= p->wake; });
@@ -213,7 +222,12 @@ void SuspendUntil(RoutinePromise& p, bool (*fn)(void*), void* ctx) {
   p.stamp = internal::TheClock().frameCount;
   p.untilFn = fn;
   p.untilCtx = ctx;
+  p.untilRequeues = false;
   internal::Suspend(p, WaitKind::Frame);
+}
+void SuspendFramesUntil(RoutinePromise& p, bool (*fn)(void*), void* ctx) {
+  SuspendUntil(p, fn, ctx);
+  p.untilRequeues = true;
 }
 bool RoutineRunning(RoutineId id) {
   uint32_t index = static_cast<uint32_t>(id.value & 0xffffffffu);

@@ -5,7 +5,7 @@
 //
 // A routine runs synchronously up to its first wait. Waits: NextFrame(), NextFixedStep(),
 // Seconds(t) of game time (never ends while the time scale is 0), RealSeconds(t), Until(pred)
-// checked once per frame, WaitRoutine(id). Deactivating or destroying the owner ends every
+// checked once per frame, FramesUntil(pred) (a loop of NextFrame until pred), WaitRoutine(id). Deactivating or destroying the owner ends every
 // routine on it at once.
 #pragma once
 
@@ -32,6 +32,7 @@ struct RoutinePromise {
   double wake = 0;     // game or real time at which a timed wait ends
   bool (*untilFn)(void*) = nullptr;
   void* untilCtx = nullptr;
+  bool untilRequeues = false;  // a FramesUntil wait: a no moves it to the back, as a fresh NextFrame would
 
   Routine get_return_object();
   co::suspend_always initial_suspend() noexcept { return {}; }
@@ -82,6 +83,7 @@ void SuspendFixed(RoutinePromise& p);
 void SuspendGameTime(RoutinePromise& p, float seconds);
 void SuspendRealTime(RoutinePromise& p, float seconds);
 void SuspendUntil(RoutinePromise& p, bool (*fn)(void*), void* ctx);
+void SuspendFramesUntil(RoutinePromise& p, bool (*fn)(void*), void* ctx);
 bool RoutineRunning(RoutineId id);
 }  // namespace detail
 
@@ -113,17 +115,37 @@ struct RealSeconds {
   void await_resume() const noexcept {}
 };
 
-template <class F>
-struct Until {
+namespace detail {
+// A wait on a predicate asked once per frame; `Suspend` says where the wait goes.
+template <class F, void (*Suspend)(RoutinePromise&, bool (*)(void*), void*)>
+struct PredicateWait {
   F pred;
-  explicit Until(F f) : pred(std::move(f)) {}
+  explicit PredicateWait(F f) : pred(std::move(f)) {}
   static bool Call(void* p) { return (*static_cast<F*>(p))(); }
   bool await_ready() { return pred(); }
-  void await_suspend(co::coroutine_handle<> h) { detail::SuspendUntil(detail::PromiseOf(h), &Call, &pred); }
+  void await_suspend(co::coroutine_handle<> h) { Suspend(PromiseOf(h), &Call, &pred); }
   void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+// Waits in its place among the frame's waits until pred() says yes.
+template <class F>
+struct Until : detail::PredicateWait<F, &detail::SuspendUntil> {
+  using detail::PredicateWait<F, &detail::SuspendUntil>::PredicateWait;
 };
 template <class F>
 Until(F) -> Until<F>;
+
+// Waits as `while (!pred()) co_await NextFrame();` does, to the frame and to the place among the
+// frame's waits: the answer is asked where the routine would have been resumed, and a no puts
+// the wait at the back of the frame's waits, where that loop's next NextFrame would have put it.
+// Only the routine is not resumed for every frame the answer is no.
+template <class F>
+struct FramesUntil : detail::PredicateWait<F, &detail::SuspendFramesUntil> {
+  using detail::PredicateWait<F, &detail::SuspendFramesUntil>::PredicateWait;
+};
+template <class F>
+FramesUntil(F) -> FramesUntil<F>;
 
 // Waits until another routine has ended (finished or stopped).
 inline auto WaitRoutine(RoutineId id) {

@@ -53,6 +53,24 @@ run "$installed" levels | grep -q "^Installed_Only " || fail "the installed game
 (cd "$work/elsewhere" && HOME="$work/home" ORVAN_ASSETS="$(dirname "$built")/nowhere" "$installed" levels >/dev/null 2>&1) &&
   fail "ORVAN_ASSETS pointing nowhere was ignored"
 
+# The windowed client is a module beside the program's install, loaded when a window opens: the
+# installed program finds it (and then says there is no display here), while a program moved
+# away from it says in one line that the client is missing.
+if grep -q '^ORVAN_CLIENT:BOOL=ON' "$build/CMakeCache.txt"; then
+  modules=("$prefix"/lib*/orvan/orvan-client.so)
+  [ -e "${modules[0]}" ] || fail "the install lacks the windowed client (lib/orvan/orvan-client.so)"
+  nodisplay() { run env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u ORVAN_HEADLESS_FALLBACK "$@"; }
+  rc=0; nodisplay "$installed" play Orvan_Demo_Maze >/dev/null 2>"$work/play.err" || rc=$?
+  [ $rc = 3 ] && grep -q "no display" "$work/play.err" || fail "the installed client did not load (exit $rc): $(cat "$work/play.err")"
+  mkdir -p "$work/moved/bin" && cp "$installed" "$work/moved/bin/orvan"
+  rc=0; nodisplay "$work/moved/bin/orvan" play Orvan_Demo_Maze >/dev/null 2>"$work/moved.err" || rc=$?
+  [ $rc = 3 ] && [ "$(wc -l <"$work/moved.err")" = 1 ] && grep -q "no windowed client: orvan-client.so is missing" "$work/moved.err" ||
+    fail "a program without its client module said (exit $rc): $(cat "$work/moved.err")"
+  # It still plays headless.
+  run "$work/moved/bin/orvan" sim Orvan_Demo_FixedPath --bot auto --max-time 5 | grep -q '^result=' ||
+    fail "a program without its client module does not simulate"
+fi
+
 run "$installed" --version | grep -Eq '^orvan [0-9]+\.[0-9]+\.[0-9]+ \(commit [0-9a-f]+(-modified)?|unknown\)' ||
   fail "orvan --version does not give a version and a commit"
 echo "install to a prefix: ok"

@@ -34,6 +34,8 @@ needs() { grep -qxF "$1" "$work/depends" || fail "the package does not depend on
 for lib in libc6 libstdc++6 libsqlite3-0 libfmt9; do needs "$lib"; done
 if grep -q '^ORVAN_CLIENT:BOOL=ON' "$build/CMakeCache.txt"; then
   for lib in libsdl2-2.0-0 libepoxy0 libopenal1 libgl1; do needs "$lib"; done
+  # The windowed client is a module the program loads when a window opens.
+  grep -Eqx '/usr/lib(/[^/]+)?/orvan/orvan-client.so' "$work/contents" || fail "the package lacks the windowed client module"
 fi
 if grep -E -- '-dev$|^(g\+\+|gcc|cmake|ninja-build|pkg-config)$' "$work/depends"; then
   fail "the package depends on build tools"
@@ -47,6 +49,13 @@ dpkg-deb -x "$deb" "$work/root"
 grep -q '^Orvan_Demo_Maze ' "$work/levels" || fail "the packaged game does not list its levels"
 (cd / && env -u ORVAN_ASSETS HOME="$work" "$work/root/usr/bin/orvan" settings) | grep -q "assets .*$work/root/usr/share/orvan/assets" ||
   fail "the packaged game does not read its own assets"
+if grep -q '^ORVAN_CLIENT:BOOL=ON' "$build/CMakeCache.txt"; then
+  rc=0
+  (cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u ORVAN_HEADLESS_FALLBACK HOME="$work" \
+     "$work/root/usr/bin/orvan" play Orvan_Demo_Maze) >/dev/null 2>"$work/play.err" || rc=$?
+  [ $rc = 3 ] && grep -q "no display" "$work/play.err" ||
+    fail "the packaged program did not load its windowed client (exit $rc): $(cat "$work/play.err")"
+fi
 # apt can resolve every dependency (a simulation: nothing is installed).
 if command -v apt-get >/dev/null; then
   apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install the package"; }

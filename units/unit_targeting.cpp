@@ -222,7 +222,7 @@ Routine Unit::TurretRoutine() {
   co_await NextFrame();
 
   while (true) {
-    while (!(target && !stunned && !destroyed && !IsInConstruction() && targetInLOS)) co_await NextFrame();
+    co_await FramesUntil([this] { return target && !stunned && !destroyed && !IsInConstruction() && targetInLOS; });
 
     turretOnCooldown = true;
     Ref<Unit> attackTarget = target;  // the attack goes here even if the target changes meanwhile
@@ -291,7 +291,7 @@ Routine Unit::SupportRoutine() {
 Routine Unit::SupportEffectRoutine() {
   co_await Seconds(GetCooldown());
   while (true) {
-    while (stunned || IsInConstruction()) co_await NextFrame();
+    co_await FramesUntil([this] { return !(stunned || IsInConstruction()); });
     SpawnEffectObject();
     co_await Seconds(GetCooldown());
   }

@@ -96,4 +96,32 @@ TEST(RouteSampleSet, FindsWhatTheFullScanFinds) {
   empty.ForEachWithin(Vec3(0, 0, 0), 1e30f, [](size_t) { ADD_FAILURE(); });
 }
 
+// The capable bot samples the routes again only when SameRoutes says they changed: any point
+// that differs in any bit, in any path's list, or a list more or less, is a change.
+TEST(SameRoutes, SeesEveryChangedPoint) {
+  using Routes = std::vector<std::vector<Vec3>>;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Routes two = {{{0, 0, 0}, {1, 0, 2}}, {{5, 0, 5}, {6, 0, 5}, {7, 0, 5}}};
+  Routes nudged = two;
+  nudged[1][2].z = std::nextafter(5.0f, 6.0f);
+  Routes signedZero = two;
+  signedZero[0][0].x = -0.0f;
+  Routes shorter = two;
+  shorter[1].pop_back();
+  const Routes withNan = {{{nan, 0, 0}}};
+  struct Case {
+    Routes a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {two, two, true},           {{}, {}, true},        {withNan, withNan, true},
+      {two, nudged, false},       {two, signedZero, false}, {two, shorter, false},
+      {two, {two[0]}, false},     {two, {}, false},      {{{}}, {}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(orvan::app::SameRoutes(c.a, c.b), c.same) << c.a.size() << " vs " << c.b.size();
+    EXPECT_EQ(orvan::app::SameRoutes(c.b, c.a), c.same);
+  }
+}
+
 }  // namespace

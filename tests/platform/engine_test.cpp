@@ -189,6 +189,59 @@ TEST_F(EngineTest, RoutineStoppingItsOwnObjectEndsCleanly) {
   EXPECT_EQ(Engine::WaitingRoutineCount(), 0u);
 }
 
+// FramesUntil(pred) is the loop `while (!pred()) co_await NextFrame();` without its resumes:
+// the same frames, and the same order among the frame's other waits (those started while the
+// others ran, and those that wait in place), so the order routines act in never changes.
+class Poller : public Component {
+  ORV_COMPONENT(Poller, Component)
+  std::vector<std::string>* log = nullptr;
+  int readyAt = 0;  // the frame from which the wait's answer is yes
+  Routine Poll(bool loop, std::string name) {
+    auto ready = [this] { return static_cast<int>(Time::frameCount()) >= readyAt; };
+    if (loop) {
+      while (!ready()) co_await NextFrame();
+    } else {
+      co_await FramesUntil(ready);
+    }
+    for (int i = 0; i < 3; ++i) {
+      log->push_back(std::to_string(Time::frameCount()) + " " + name);
+      co_await NextFrame();
+    }
+  }
+  Routine Tick(std::string name, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      log->push_back(std::to_string(Time::frameCount()) + " " + name);
+      // A routine started in the middle of the frame's waits joins them at the back.
+      if (i == 1 && frames > 2) StartRoutine(Tick(name + "+", 2));
+      co_await NextFrame();
+    }
+  }
+  Routine InPlace(std::string name) {
+    co_await Until([this] { return static_cast<int>(Time::frameCount()) >= readyAt + 1; });
+    log->push_back(std::to_string(Time::frameCount()) + " " + name);
+  }
+};
+
+TEST_F(EngineTest, FramesUntilActsInTheOrderOfItsNextFrameLoop) {
+  auto run = [this](bool loop) {
+    Engine::Reset();
+    std::vector<std::string> log;
+    SceneObject o = SceneObject::Create("o");
+    auto* p = o.AddComponent<Poller>();
+    p->log = &log;
+    p->readyAt = 3;  // while the ticks still run
+    p->StartRoutine(p->Tick("tick", 4));
+    p->StartRoutine(p->Poll(loop, "early"));
+    p->StartRoutine(p->InPlace("still"));
+    p->StartRoutine(p->Poll(loop, "late"));
+    Frames(9);
+    return log;
+  };
+  const std::vector<std::string> looped = run(true);
+  ASSERT_EQ(looped.size(), 6u + 4u + 2u + 1u);
+  EXPECT_EQ(run(false), looped);
+}
+
 TEST_F(EngineTest, CopyRemapsInsideReferencesAndKeepsOutsideOnes) {
   SceneObject other = SceneObject::Create("other");
   SceneObject t = SceneObject::Create("template");

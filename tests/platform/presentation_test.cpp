@@ -121,6 +121,23 @@ TEST_F(PresentationTest, EveryKindHasItsListAndPoolReturnsLeaveThem) {
   EXPECT_EQ(sizes(), std::vector<size_t>(5, 2));
 }
 
+// A run that draws nothing (the simulator) keeps no particles, and its emitters still count
+// what they emit; kept again, they fill as before.
+TEST_F(PresentationTest, EmittersCountButKeepNoParticlesWhileNoneAreKept) {
+  SceneObject o = SceneObject::Create("Sparks");
+  auto* sparks = o.AddComponent<ParticleEmitter>();
+  sparks->emissionRate = 0;
+  sparks->startSpeed = 3;
+  ParticleEmitter::KeepParticles(false);
+  sparks->Emit(4);
+  ParticleEmitter::KeepParticles(true);
+  EXPECT_EQ(sparks->emitCount, 4);
+  EXPECT_EQ(sparks->AliveCount(), 0);
+  sparks->Emit(2);
+  EXPECT_EQ(sparks->emitCount, 6);
+  EXPECT_EQ(sparks->AliveCount(), 2);
+}
+
 TEST_F(PresentationTest, MainCameraIsTheFirstTaggedCameraInObjectOrderNotListOrder) {
   SceneObject a = SceneObject::Create("A"), b = SceneObject::Create("B");
   Camera* ca = a.AddComponent<Camera>();
