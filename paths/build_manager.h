@@ -97,8 +97,9 @@ class BuildManager : public Component {
   static std::string PlacementRefusal(const UnitTower* tower, const BuildInfo& info);
   // The creeps' routes with `tower` standing at the checked cell, one polyline per path (in the
   // order of FindObjectsOfType<PathTD>), the platform crossings it touches searched anew. False
-  // when it would cut a route (those routes are then the current ones). The grid is not
-  // changed; a route search paused on it is finished first, as for the block check.
+  // when it would cut a route (those routes are then the current ones). Nothing in the game
+  // changes: the grid keeps its search state (scores included), and a route search paused on
+  // it stays paused, so a game with previews plays as one without.
   static bool RoutesWithTowerAt(const UnitTower* tower, const BuildInfo& info, std::vector<std::vector<Vec3>>& routes);
   static void PreBuildTower(UnitTower* tower);
   static UnitTower* CreateSampleTower(UnitTower* tmpl);
