@@ -21,12 +21,26 @@ inline uint32_t Bits(float f) {
 }
 
 // Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`), slot breaks ties.
-inline uint64_t Key(float f, uint32_t slot) {
+inline uint64_t Key(float f, uint32_t low) {
   uint32_t b = Bits(f + 0.0f);
   b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
-  return (uint64_t{b} << 32) | slot;
+  return (uint64_t{b} << 32) | low;
 }
-inline uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>(key); }
+// On a grid of at most 2^16 nodes the key's low half holds the slot above the node id, so the
+// node chosen is read off the key itself; otherwise it holds the slot alone.
+template <bool kSmall>
+inline uint32_t Low(uint32_t slot, int32_t node) {
+  return kSmall ? (slot << 16) | static_cast<uint32_t>(node) : slot;
+}
+template <bool kSmall>
+inline uint32_t SlotOf(uint64_t key) {
+  return kSmall ? static_cast<uint32_t>(key) >> 16 : static_cast<uint32_t>(key);
+}
+// What the heap's position table is indexed by: the node on a small grid, else the slot.
+template <bool kSmall>
+inline uint32_t PosOf(uint64_t key) {
+  return kSmall ? static_cast<uint32_t>(key) & 0xFFFFu : static_cast<uint32_t>(key);
+}
 
 constexpr uint64_t kNoKey = ~uint64_t{0};  // above every real key: slots are below 2^30
 
@@ -113,8 +127,12 @@ SearchStatus PathSearch::RunToEnd() {
 }
 
 SearchStatus PathSearch::Dispatch(int limit) {
-  if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true>(limit) : Loop<false, true>(limit);
-  return track_ ? Loop<true, false>(limit) : Loop<false, false>(limit);
+  if (graph_->Size() <= (1 << 16)) {
+    if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true, true>(limit) : Loop<false, true, true>(limit);
+    return track_ ? Loop<true, false, true>(limit) : Loop<false, false, true>(limit);
+  }
+  if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true, false>(limit) : Loop<false, true, false>(limit);
+  return track_ ? Loop<true, false, false>(limit) : Loop<false, false, false>(limit);
 }
 
 namespace {
@@ -123,18 +141,18 @@ namespace {
 // entry i. With kTrack, pos[slot] follows each entry's index.
 
 // Moves an entry with `key` up from position i until its parent is smaller.
-template <bool kTrack>
+template <bool kTrack, bool kSmall>
 inline void SiftUp(uint64_t* h, uint32_t* pos, uint32_t i, uint64_t key) {
   while (i > 0) {
     const uint32_t p = (i - 1) >> 2;
     const uint64_t pk = h[p];
     if (pk < key) break;
     h[i] = pk;
-    if constexpr (kTrack) pos[SlotOf(pk)] = i;
+    if constexpr (kTrack) pos[PosOf<kSmall>(pk)] = i;
     i = p;
   }
   h[i] = key;
-  if constexpr (kTrack) pos[SlotOf(key)] = i;
+  if constexpr (kTrack) pos[PosOf<kSmall>(key)] = i;
 }
 
 // Puts `key` into the hole at the root of a heap of n entries. Missing children read as kNoKey,
@@ -143,7 +161,7 @@ inline void SiftUp(uint64_t* h, uint32_t* pos, uint32_t i, uint64_t key) {
 // opened, the last entry) mostly belong near the bottom, so this saves comparing each level
 // against `key` and the hard-to-guess stop on the way down. In a big heap they stop higher up,
 // and going all the way down costs more than it saves.
-template <bool kTrack>
+template <bool kTrack, bool kSmall>
 inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
   constexpr uint32_t kSmallHeap = 256;
   const bool toLeaf = n <= kSmallHeap;
@@ -160,14 +178,14 @@ inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
     const uint64_t mk = v23 < v01 ? v23 : v01;
     if (!toLeaf && key < mk) break;
     h[i] = mk;
-    if constexpr (kTrack) pos[SlotOf(mk)] = i;
+    if constexpr (kTrack) pos[PosOf<kSmall>(mk)] = i;
     i = m;
   }
   if (toLeaf) {
-    SiftUp<kTrack>(h, pos, i, key);
+    SiftUp<kTrack, kSmall>(h, pos, i, key);
   } else {
     h[i] = key;
-    if constexpr (kTrack) pos[SlotOf(key)] = i;
+    if constexpr (kTrack) pos[PosOf<kSmall>(key)] = i;
   }
 }
 
@@ -175,7 +193,7 @@ inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
 
 // The whole search step by step, with everything it changes held in locals (so in registers)
 // and written back when it pauses or ends.
-template <bool kTrack, bool kShared>
+template <bool kTrack, bool kShared, bool kSmall>
 SearchStatus PathSearch::Loop(int limit) {
   const NodeGraph& g = *graph_;
   const int D = g.Degree();
@@ -214,19 +232,20 @@ SearchStatus PathSearch::Loop(int limit) {
       h = heapAt_;
       heapCap = heapCap_;
     }
-    SiftUp<kTrack>(h, pos, heapSize++, key);
+    SiftUp<kTrack, kSmall>(h, pos, heapSize++, key);
   };
   auto popTop = [&]() {
     const uint32_t n = --heapSize;
     const uint64_t last = h[n];
     h[n] = kNoKey;
-    if (n > 0) SiftDown<kTrack>(h, pos, n, last);
+    if (n > 0) SiftDown<kTrack, kSmall>(h, pos, n, last);
   };
   // True for an entry whose node has left its slot or has a lower score since.
   auto stale = [&](uint64_t key) {
-    const uint32_t slot = SlotOf(key);
-    const Work& w = work[slotNode[slot]];
-    return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
+    const uint32_t slot = SlotOf<kSmall>(key);
+    const int32_t n = kSmall ? static_cast<int32_t>(key & 0xFFFFu) : slotNode[slot];
+    const Work& w = work[n];
+    return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, Low<kSmall>(slot, n)) != key;
   };
   auto save = [&]() {
     at_ = Progress{.cur = cur, .count = count, .expanded = expanded, .heapSize = heapSize, .lowered = lowered,
@@ -253,9 +272,9 @@ SearchStatus PathSearch::Loop(int limit) {
           if (t < w.G) {
             parent[n] = cur;
             w.G = t;
-            const uint64_t key = Key(t + w.H, static_cast<uint32_t>(tag));
+            const uint64_t key = Key(t + w.H, Low<kSmall>(static_cast<uint32_t>(tag), n));
             if constexpr (kTrack) {
-              SiftUp<true>(h, pos, pos[tag], key);
+              SiftUp<true, kSmall>(h, pos, pos[kSmall ? static_cast<uint32_t>(n) : static_cast<uint32_t>(tag)], key);
             } else {
               push(key);
               ++lowered;
@@ -280,8 +299,8 @@ SearchStatus PathSearch::Loop(int limit) {
               slot = used++;
             }
             w.tag = static_cast<int32_t>(slot);
-            slotNode[slot] = n;
-            const uint64_t key = Key(f, slot);
+            if constexpr (!kSmall) slotNode[slot] = n;
+            const uint64_t key = Key(f, Low<kSmall>(slot, n));
             if (!held) {
               held = true;
               heldKey = key;
@@ -321,12 +340,12 @@ SearchStatus PathSearch::Loop(int limit) {
       held = false;
       const uint64_t top = h[0];  // kNoKey when the heap is empty
       if (heldKey < top) {
-        slot = SlotOf(heldKey);
+        slot = SlotOf<kSmall>(heldKey);
         cur = heldNode;
       } else {
-        slot = SlotOf(top);
-        cur = slotNode[slot];
-        SiftDown<kTrack>(h, pos, heapSize, heldKey);
+        slot = SlotOf<kSmall>(top);
+        cur = kSmall ? static_cast<int32_t>(top & 0xFFFFu) : slotNode[slot];
+        SiftDown<kTrack, kSmall>(h, pos, heapSize, heldKey);
       }
     } else {
       if (heapSize == 0) {
@@ -334,8 +353,8 @@ SearchStatus PathSearch::Loop(int limit) {
         Finish(SearchStatus::NoRoute);
         return status_;
       }
-      slot = SlotOf(h[0]);
-      cur = slotNode[slot];
+      slot = SlotOf<kSmall>(h[0]);
+      cur = kSmall ? static_cast<int32_t>(h[0] & 0xFFFFu) : slotNode[slot];
       popTop();
     }
     const uint32_t at = freeHead + freeCount;

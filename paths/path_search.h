@@ -71,7 +71,7 @@ class PathSearch {
 
   void Reserve(int n);
   SearchStatus Dispatch(int limit);
-  template <bool kTrack, bool kShared>
+  template <bool kTrack, bool kShared, bool kSmall>
   SearchStatus Loop(int limit);
   void Finish(SearchStatus st);
   void Commit();
