@@ -44,6 +44,9 @@ inline uint32_t PosOf(uint64_t key) {
 
 constexpr uint64_t kNoKey = ~uint64_t{0};  // above every real key: slots are below 2^30
 
+// One step of the route smoothing (SmoothPath), in place.
+inline void SmoothPoint(Vec3* p, size_t i) { p[i] = (p[i - 1] + p[i] + p[i + 1]) / 3.0f; }
+
 }  // namespace
 
 void PathSearch::Reserve(int n) {
@@ -382,19 +385,21 @@ void PathSearch::GrowHeap(uint32_t need) {
 }
 
 void PathSearch::Finish(SearchStatus st) {
+  bool smooth = false;
   if (st == SearchStatus::Found) {
     const Vec3* const positions = graph_->Positions();
     for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : parent_[n]) route_.push_back(positions[n]);
     std::reverse(route_.begin(), route_.end());
-    SmoothPath(route_, smoothing_);
+    smooth = smoothing_ == _PathSmoothing::On && route_.size() > 2;
   }
-  Commit();
+  Commit(smooth);
   status_ = st;
 }
 
-void PathSearch::Commit() {
+void PathSearch::Commit(bool smoothRoute) {
   NodeGraph& g = *graph_;
-  for (uint32_t i = 0; i < at_.scoredCount; ++i) {
+  const uint32_t count = at_.scoredCount;
+  auto writeBack = [&](uint32_t i) {
     const int32_t n = scored_[i];
     Work& w = work_[n];
     NodeTD& nd = g[n];
@@ -402,7 +407,19 @@ void PathSearch::Commit() {
     nd.scoreH = w.H;
     nd.scoreF = w.G + w.H;  // always so in the search
     w.tag = kUntouched;
+  };
+  // Smoothing is one long chain (each point waits on the one before it), the write-back many
+  // independent stores: done in turns, the one runs while the other waits.
+  uint32_t done = 0;
+  if (smoothRoute) {
+    const size_t last = route_.size() - 1;
+    const uint32_t share = count / static_cast<uint32_t>(last) + 1;
+    for (size_t i = 1; i < last; ++i) {
+      SmoothPoint(route_.data(), i);
+      for (const uint32_t stop = std::min(count, done + share); done < stop; ++done) writeBack(done);
+    }
   }
+  for (; done < count; ++done) writeBack(done);
   for (uint32_t i = 0; i < at_.tempCount; ++i) g[tempG_[i].first].tempScoreG = tempG_[i].second;
   work_[start_].tag = kUntouched;
   at_.scoredCount = 0;
@@ -414,7 +431,7 @@ void PathSearch::Commit() {
 
 void PathSearch::Cancel() {
   if (status_ != SearchStatus::Paused) return;
-  Commit();
+  Commit(false);
   route_.clear();
   status_ = SearchStatus::Idle;
 }
@@ -429,7 +446,7 @@ const std::vector<Vec3>& ForceSearch(NodeGraph& graph, int startID, int endID, i
 
 std::vector<Vec3>& SmoothPath(std::vector<Vec3>& p, _PathSmoothing smoothing) {
   if (smoothing == _PathSmoothing::On && p.size() > 2)
-    for (size_t i = 1; i + 1 < p.size(); ++i) p[i] = (p[i - 1] + p[i] + p[i + 1]) / 3.0f;
+    for (size_t i = 1; i + 1 < p.size(); ++i) SmoothPoint(p.data(), i);
   return p;
 }
 

@@ -74,7 +74,8 @@ class PathSearch {
   template <bool kTrack, bool kShared, bool kSmall>
   SearchStatus Loop(int limit);
   void Finish(SearchStatus st);
-  void Commit();
+  // Writes the scores back to the nodes (and smooths the route when asked, along the way).
+  void Commit(bool smoothRoute);
   void GrowHeap(uint32_t need);
 
   NodeGraph* graph_ = nullptr;
