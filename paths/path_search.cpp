@@ -56,7 +56,10 @@ void PathSearch::Reserve(int n) {
   if (heapCap_ < static_cast<uint32_t>(n)) GrowHeap(static_cast<uint32_t>(n));
   slotNode_.resize(n);
   heapPos_.resize(n);
-  freeSlots_.resize(n);
+  // A ring whose size is a power of two: its counters run on and are masked.
+  uint32_t ring = 1;
+  while (ring < static_cast<uint32_t>(n)) ring *= 2;
+  freeSlots_.resize(ring);
   scored_.resize(n);
   tempG_.resize(n);
   route_.reserve(n);
@@ -68,7 +71,6 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   smoothing_ = smoothing;
   route_.clear();
   at_.expanded = 0;
-  at_.count = 0;
   if (!graph.Contains(startID) || !graph.Contains(endID)) {
     plat::Log::Warning(fmt::format("route search: start node {} or end node {} is not in the grid of {} nodes",
                                    startID, endID, graph.Size()));
@@ -91,10 +93,10 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   // Diagonal grids lower scores often: there the heap keeps each slot's position and moves the
   // entry up in place; on square links lowered entries are rare and left behind instead.
   track_ = graph.Degree() > 4;
-  at_.held = false;
+  at_.heldKey = kNoKey;
   at_.used = 0;
   at_.freeHead = 0;
-  at_.freeCount = 0;
+  at_.freeTail = 0;
   parent_[start_] = -1;
   work_[start_].G = graph[start_].scoreG;
   at_.cur = start_;
@@ -209,34 +211,26 @@ SearchStatus PathSearch::Loop(int limit) {
   int32_t* const parent = parent_.data();
   int32_t* const slotNode = slotNode_.data();
   uint32_t* const freeSlots = freeSlots_.data();
-  const uint32_t freeCap = static_cast<uint32_t>(freeSlots_.size());
+  const uint32_t freeMask = static_cast<uint32_t>(freeSlots_.size()) - 1;
   uint32_t* const pos = heapPos_.data();
   int32_t* const scored = scored_.data();
   std::pair<int32_t, float>* const tempG = tempG_.data();
   const uint32_t mark = mark_;
-  const Vec3 endPos = endPos_;
   const int32_t end = end_, block = block_;
 
   uint64_t* h = heapAt_;
-  uint32_t heapCap = heapCap_;
   uint32_t heapSize = at_.heapSize, lowered = at_.lowered;
-  uint32_t freeHead = at_.freeHead, freeCount = at_.freeCount, used = at_.used;
+  uint32_t freeHead = at_.freeHead, freeTail = at_.freeTail, used = at_.used;
   uint32_t scoredCount = at_.scoredCount, tempCount = at_.tempCount;
-  bool held = at_.held;
-  uint64_t heldKey = at_.heldKey;
+  uint64_t heldKey = at_.heldKey;  // kNoKey: none held
   int32_t heldNode = at_.heldNode;
   int32_t cur = at_.cur;
-  int count = at_.count, expanded = at_.expanded;
+  int expanded = at_.expanded;
+  // Choices left before the pause: limit + 1 per call, or (in effect) no end.
+  uint32_t left = limit < 0 ? ~uint32_t{0} : static_cast<uint32_t>(limit) + 1;
 
-  auto push = [&](uint64_t key) {
-    if (heapSize == heapCap) {
-      at_.heapSize = heapSize;
-      GrowHeap(heapSize + 1);
-      h = heapAt_;
-      heapCap = heapCap_;
-    }
-    SiftUp<kTrack, kSmall>(h, pos, heapSize++, key);
-  };
+  // Room is made once per expansion (below), so a push never grows the heap.
+  auto push = [&](uint64_t key) { SiftUp<kTrack, kSmall>(h, pos, heapSize++, key); };
   auto popTop = [&]() {
     const uint32_t n = --heapSize;
     const uint64_t last = h[n];
@@ -251,13 +245,18 @@ SearchStatus PathSearch::Loop(int limit) {
     return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, Low<kSmall>(slot, n)) != key;
   };
   auto save = [&]() {
-    at_ = Progress{.cur = cur, .count = count, .expanded = expanded, .heapSize = heapSize, .lowered = lowered,
-                   .held = held, .heldKey = heldKey, .heldNode = heldNode, .freeHead = freeHead,
-                   .freeCount = freeCount, .used = used, .scoredCount = scoredCount, .tempCount = tempCount};
+    at_ = Progress{.cur = cur, .expanded = expanded, .heapSize = heapSize, .lowered = lowered, .heldKey = heldKey,
+                   .heldNode = heldNode, .freeHead = freeHead, .freeTail = freeTail, .used = used,
+                   .scoredCount = scoredCount, .tempCount = tempCount};
   };
 
-
   while (cur != end) {
+    // An expansion pushes at most one entry per link.
+    if (heapCap_ - heapSize < kMostLinks) [[unlikely]] {
+      at_.heapSize = heapSize;
+      GrowHeap(heapSize + kMostLinks);
+      h = heapAt_;
+    }
     // Close the chosen node and score its neighbours.
     {
       Work& wc = work[cur];
@@ -285,7 +284,7 @@ SearchStatus PathSearch::Loop(int limit) {
           }
         } else if (tag != kClosed) {
           const float gs = Gc + cost;
-          const float hs = w.mark == mark ? w.H : Vec3::Distance(positions[n], endPos);
+          const float hs = w.mark == mark ? w.H : Vec3::Distance(positions[n], endPos_);
           w.mark = mark;
           const float f = gs + hs;
           w.G = gs;
@@ -293,23 +292,13 @@ SearchStatus PathSearch::Loop(int limit) {
           parent[n] = cur;
           if (tag == kUntouched) scored[scoredCount++] = n;
           if (walkable[n] && n != block) {
-            uint32_t slot;
-            if (freeCount > 0) {
-              slot = freeSlots[freeHead];
-              if (++freeHead == freeCap) freeHead = 0;
-              --freeCount;
-            } else {
-              slot = used++;
-            }
+            // The oldest freed slot, else the next one never used.
+            const uint32_t slot = freeHead != freeTail ? freeSlots[freeHead++ & freeMask] : used++;
             w.tag = static_cast<int32_t>(slot);
             if constexpr (!kSmall) slotNode[slot] = n;
             const uint64_t key = Key(f, Low<kSmall>(slot, n));
-            if (!held) {
-              held = true;
-              heldKey = key;
-              heldNode = n;
-            } else if (key < heldKey) {
-              push(heldKey);
+            if (key < heldKey) {
+              if (heldKey != kNoKey) push(heldKey);
               heldKey = key;
               heldNode = n;
             } else {
@@ -327,7 +316,8 @@ SearchStatus PathSearch::Loop(int limit) {
         const NodeGraph::Link* lk = links + static_cast<size_t>(cur) * D;
         for (int k = 0; k < D && lk[k].id >= 0; ++k) visit(lk[k].id, lk[k].cost);
       }
-      if (wroteTemp) tempG[tempCount++] = {cur, temp};
+      tempG[tempCount] = {cur, temp};
+      tempCount += wroteTemp;
     }
     ++expanded;
     // Entries left behind by a lowered score are dropped as they reach the top.
@@ -339,17 +329,17 @@ SearchStatus PathSearch::Loop(int limit) {
     // The best node opened by this expansion was held back from the heap: it is often the next
     // one chosen, which then costs no heap work at all.
     uint32_t slot;
-    if (held) {
-      held = false;
+    if (heldKey != kNoKey) {
       const uint64_t top = h[0];  // kNoKey when the heap is empty
       if (heldKey < top) {
         slot = SlotOf<kSmall>(heldKey);
-        cur = heldNode;
+        cur = kSmall ? static_cast<int32_t>(heldKey & 0xFFFFu) : heldNode;
       } else {
         slot = SlotOf<kSmall>(top);
         cur = kSmall ? static_cast<int32_t>(top & 0xFFFFu) : slotNode[slot];
         SiftDown<kTrack, kSmall>(h, pos, heapSize, heldKey);
       }
+      heldKey = kNoKey;
     } else {
       if (heapSize == 0) {
         save();
@@ -360,11 +350,8 @@ SearchStatus PathSearch::Loop(int limit) {
       cur = kSmall ? static_cast<int32_t>(h[0] & 0xFFFFu) : slotNode[slot];
       popTop();
     }
-    const uint32_t at = freeHead + freeCount;
-    freeSlots[at >= freeCap ? at - freeCap : at] = slot;
-    ++freeCount;
-    if (limit >= 0 && ++count > limit) {
-      count = 0;
+    freeSlots[freeTail++ & freeMask] = slot;
+    if (--left == 0) {
       save();
       return status_;  // Paused
     }
@@ -426,7 +413,7 @@ void PathSearch::Commit(bool smoothRoute) {
   at_.tempCount = 0;
   for (uint32_t i = 0; i < at_.heapSize; ++i) heapAt_[i] = kNoKey;
   at_.heapSize = 0;
-  at_.held = false;
+  at_.heldKey = kNoKey;
 }
 
 void PathSearch::Cancel() {
