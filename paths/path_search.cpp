@@ -20,14 +20,18 @@ inline uint32_t Bits(float f) {
   return b;
 }
 
-// Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`), slot breaks ties.
+// Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`); the low half
+// breaks ties. With kSmall every score is known to be +0 or more, and such floats already order
+// like their bits.
+template <bool kSmall>
 inline uint64_t Key(float f, uint32_t low) {
   uint32_t b = Bits(f + 0.0f);
-  b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
+  if constexpr (!kSmall) b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
   return (uint64_t{b} << 32) | low;
 }
-// On a grid of at most 2^16 nodes the key's low half holds the slot above the node id, so the
-// node chosen is read off the key itself; otherwise it holds the slot alone.
+// kSmall: a grid of at most 2^16 nodes whose search starts from a score of +0 or more (so every
+// score is). There the key's low half holds the slot above the node id, so the node chosen is
+// read off the key itself; otherwise it holds the slot alone.
 template <bool kSmall>
 inline uint32_t Low(uint32_t slot, int32_t node) {
   return kSmall ? (slot << 16) | static_cast<uint32_t>(node) : slot;
@@ -99,6 +103,8 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   at_.freeTail = 0;
   parent_[start_] = -1;
   work_[start_].G = graph[start_].scoreG;
+  // Steps cost +0 or more, and so do estimates: no score falls below the start's.
+  small_ = graph.Size() <= (1 << 16) && graph[start_].scoreG >= 0;
   at_.cur = start_;
   status_ = SearchStatus::Paused;
 }
@@ -132,7 +138,7 @@ SearchStatus PathSearch::RunToEnd() {
 }
 
 SearchStatus PathSearch::Dispatch(int limit) {
-  if (graph_->Size() <= (1 << 16)) {
+  if (small_) {
     if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true, true>(limit) : Loop<false, true, true>(limit);
     return track_ ? Loop<true, false, true>(limit) : Loop<false, false, true>(limit);
   }
@@ -242,7 +248,7 @@ SearchStatus PathSearch::Loop(int limit) {
     const uint32_t slot = SlotOf<kSmall>(key);
     const int32_t n = kSmall ? static_cast<int32_t>(key & 0xFFFFu) : slotNode[slot];
     const Work& w = work[n];
-    return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, Low<kSmall>(slot, n)) != key;
+    return w.tag != static_cast<int32_t>(slot) || Key<kSmall>(w.G + w.H, Low<kSmall>(slot, n)) != key;
   };
   auto save = [&]() {
     at_ = Progress{.cur = cur, .expanded = expanded, .heapSize = heapSize, .lowered = lowered, .heldKey = heldKey,
@@ -274,7 +280,7 @@ SearchStatus PathSearch::Loop(int limit) {
           if (t < w.G) {
             parent[n] = cur;
             w.G = t;
-            const uint64_t key = Key(t + w.H, Low<kSmall>(static_cast<uint32_t>(tag), n));
+            const uint64_t key = Key<kSmall>(t + w.H, Low<kSmall>(static_cast<uint32_t>(tag), n));
             if constexpr (kTrack) {
               SiftUp<true, kSmall>(h, pos, pos[kSmall ? static_cast<uint32_t>(n) : static_cast<uint32_t>(tag)], key);
             } else {
@@ -296,7 +302,7 @@ SearchStatus PathSearch::Loop(int limit) {
             const uint32_t slot = freeHead != freeTail ? freeSlots[freeHead++ & freeMask] : used++;
             w.tag = static_cast<int32_t>(slot);
             if constexpr (!kSmall) slotNode[slot] = n;
-            const uint64_t key = Key(f, Low<kSmall>(slot, n));
+            const uint64_t key = Key<kSmall>(f, Low<kSmall>(slot, n));
             if (key < heldKey) {
               if (heldKey != kNoKey) push(heldKey);
               heldKey = key;

@@ -127,6 +127,7 @@ class PathSearch {
   std::vector<int32_t> slotNode_;                    // slot -> node open in it
   std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
   bool track_ = false;    // heapPos_ kept: lowered scores move their entry instead
+  bool small_ = false;    // compact keys (see path_search.cpp)
   std::vector<uint32_t> heapPos_;  // slot -> index in the heap, when track_
   std::vector<plat::Vec3> route_;
 };
