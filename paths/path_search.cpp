@@ -60,10 +60,7 @@ void PathSearch::Reserve(int n) {
   if (heapCap_ < static_cast<uint32_t>(n)) GrowHeap(static_cast<uint32_t>(n));
   slotNode_.resize(n);
   heapPos_.resize(n);
-  // A ring whose size is a power of two: its counters run on and are masked.
-  uint32_t ring = 1;
-  while (ring < static_cast<uint32_t>(n)) ring *= 2;
-  freeSlots_.resize(ring);
+  freeSlots_.resize(n);
   scored_.resize(n);
   tempG_.resize(n);
   route_.reserve(n);
@@ -75,6 +72,7 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   smoothing_ = smoothing;
   route_.clear();
   at_.expanded = 0;
+  at_.count = 0;
   if (!graph.Contains(startID) || !graph.Contains(endID)) {
     plat::Log::Warning(fmt::format("route search: start node {} or end node {} is not in the grid of {} nodes",
                                    startID, endID, graph.Size()));
@@ -97,10 +95,10 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   // Diagonal grids lower scores often: there the heap keeps each slot's position and moves the
   // entry up in place; on square links lowered entries are rare and left behind instead.
   track_ = graph.Degree() > 4;
-  at_.heldKey = kNoKey;
+  at_.held = false;
   at_.used = 0;
   at_.freeHead = 0;
-  at_.freeTail = 0;
+  at_.freeCount = 0;
   parent_[start_] = -1;
   work_[start_].G = graph[start_].scoreG;
   // Steps cost +0 or more, and so do estimates: no score falls below the start's.
@@ -217,26 +215,34 @@ SearchStatus PathSearch::Loop(int limit) {
   int32_t* const parent = parent_.data();
   int32_t* const slotNode = slotNode_.data();
   uint32_t* const freeSlots = freeSlots_.data();
-  const uint32_t freeMask = static_cast<uint32_t>(freeSlots_.size()) - 1;
+  const uint32_t freeCap = static_cast<uint32_t>(freeSlots_.size());
   uint32_t* const pos = heapPos_.data();
   int32_t* const scored = scored_.data();
   std::pair<int32_t, float>* const tempG = tempG_.data();
   const uint32_t mark = mark_;
+  const Vec3 endPos = endPos_;
   const int32_t end = end_, block = block_;
 
   uint64_t* h = heapAt_;
+  uint32_t heapCap = heapCap_;
   uint32_t heapSize = at_.heapSize, lowered = at_.lowered;
-  uint32_t freeHead = at_.freeHead, freeTail = at_.freeTail, used = at_.used;
+  uint32_t freeHead = at_.freeHead, freeCount = at_.freeCount, used = at_.used;
   uint32_t scoredCount = at_.scoredCount, tempCount = at_.tempCount;
-  uint64_t heldKey = at_.heldKey;  // kNoKey: none held
+  bool held = at_.held;
+  uint64_t heldKey = at_.heldKey;
   int32_t heldNode = at_.heldNode;
   int32_t cur = at_.cur;
-  int expanded = at_.expanded;
-  // Choices left before the pause: limit + 1 per call, or (in effect) no end.
-  uint32_t left = limit < 0 ? ~uint32_t{0} : static_cast<uint32_t>(limit) + 1;
+  int count = at_.count, expanded = at_.expanded;
 
-  // Room is made once per expansion (below), so a push never grows the heap.
-  auto push = [&](uint64_t key) { SiftUp<kTrack, kSmall>(h, pos, heapSize++, key); };
+  auto push = [&](uint64_t key) {
+    if (heapSize == heapCap) {
+      at_.heapSize = heapSize;
+      GrowHeap(heapSize + 1);
+      h = heapAt_;
+      heapCap = heapCap_;
+    }
+    SiftUp<kTrack, kSmall>(h, pos, heapSize++, key);
+  };
   auto popTop = [&]() {
     const uint32_t n = --heapSize;
     const uint64_t last = h[n];
@@ -251,18 +257,13 @@ SearchStatus PathSearch::Loop(int limit) {
     return w.tag != static_cast<int32_t>(slot) || Key<kSmall>(w.G + w.H, Low<kSmall>(slot, n)) != key;
   };
   auto save = [&]() {
-    at_ = Progress{.cur = cur, .expanded = expanded, .heapSize = heapSize, .lowered = lowered, .heldKey = heldKey,
-                   .heldNode = heldNode, .freeHead = freeHead, .freeTail = freeTail, .used = used,
-                   .scoredCount = scoredCount, .tempCount = tempCount};
+    at_ = Progress{.cur = cur, .count = count, .expanded = expanded, .heapSize = heapSize, .lowered = lowered,
+                   .held = held, .heldKey = heldKey, .heldNode = heldNode, .freeHead = freeHead,
+                   .freeCount = freeCount, .used = used, .scoredCount = scoredCount, .tempCount = tempCount};
   };
 
+
   while (cur != end) {
-    // An expansion pushes at most one entry per link.
-    if (heapCap_ - heapSize < kMostLinks) [[unlikely]] {
-      at_.heapSize = heapSize;
-      GrowHeap(heapSize + kMostLinks);
-      h = heapAt_;
-    }
     // Close the chosen node and score its neighbours.
     {
       Work& wc = work[cur];
@@ -290,7 +291,7 @@ SearchStatus PathSearch::Loop(int limit) {
           }
         } else if (tag != kClosed) {
           const float gs = Gc + cost;
-          const float hs = w.mark == mark ? w.H : Vec3::Distance(positions[n], endPos_);
+          const float hs = w.mark == mark ? w.H : Vec3::Distance(positions[n], endPos);
           w.mark = mark;
           const float f = gs + hs;
           w.G = gs;
@@ -298,13 +299,23 @@ SearchStatus PathSearch::Loop(int limit) {
           parent[n] = cur;
           if (tag == kUntouched) scored[scoredCount++] = n;
           if (walkable[n] && n != block) {
-            // The oldest freed slot, else the next one never used.
-            const uint32_t slot = freeHead != freeTail ? freeSlots[freeHead++ & freeMask] : used++;
+            uint32_t slot;
+            if (freeCount > 0) {
+              slot = freeSlots[freeHead];
+              if (++freeHead == freeCap) freeHead = 0;
+              --freeCount;
+            } else {
+              slot = used++;
+            }
             w.tag = static_cast<int32_t>(slot);
             if constexpr (!kSmall) slotNode[slot] = n;
             const uint64_t key = Key<kSmall>(f, Low<kSmall>(slot, n));
-            if (key < heldKey) {
-              if (heldKey != kNoKey) push(heldKey);
+            if (!held) {
+              held = true;
+              heldKey = key;
+              heldNode = n;
+            } else if (key < heldKey) {
+              push(heldKey);
               heldKey = key;
               heldNode = n;
             } else {
@@ -322,8 +333,7 @@ SearchStatus PathSearch::Loop(int limit) {
         const NodeGraph::Link* lk = links + static_cast<size_t>(cur) * D;
         for (int k = 0; k < D && lk[k].id >= 0; ++k) visit(lk[k].id, lk[k].cost);
       }
-      tempG[tempCount] = {cur, temp};
-      tempCount += wroteTemp;
+      if (wroteTemp) tempG[tempCount++] = {cur, temp};
     }
     ++expanded;
     // Entries left behind by a lowered score are dropped as they reach the top.
@@ -335,17 +345,17 @@ SearchStatus PathSearch::Loop(int limit) {
     // The best node opened by this expansion was held back from the heap: it is often the next
     // one chosen, which then costs no heap work at all.
     uint32_t slot;
-    if (heldKey != kNoKey) {
+    if (held) {
+      held = false;
       const uint64_t top = h[0];  // kNoKey when the heap is empty
       if (heldKey < top) {
         slot = SlotOf<kSmall>(heldKey);
-        cur = kSmall ? static_cast<int32_t>(heldKey & 0xFFFFu) : heldNode;
+        cur = heldNode;
       } else {
         slot = SlotOf<kSmall>(top);
         cur = kSmall ? static_cast<int32_t>(top & 0xFFFFu) : slotNode[slot];
         SiftDown<kTrack, kSmall>(h, pos, heapSize, heldKey);
       }
-      heldKey = kNoKey;
     } else {
       if (heapSize == 0) {
         save();
@@ -356,8 +366,11 @@ SearchStatus PathSearch::Loop(int limit) {
       cur = kSmall ? static_cast<int32_t>(h[0] & 0xFFFFu) : slotNode[slot];
       popTop();
     }
-    freeSlots[freeTail++ & freeMask] = slot;
-    if (--left == 0) {
+    const uint32_t at = freeHead + freeCount;
+    freeSlots[at >= freeCap ? at - freeCap : at] = slot;
+    ++freeCount;
+    if (limit >= 0 && ++count > limit) {
+      count = 0;
       save();
       return status_;  // Paused
     }
@@ -419,7 +432,7 @@ void PathSearch::Commit(bool smoothRoute) {
   at_.tempCount = 0;
   for (uint32_t i = 0; i < at_.heapSize; ++i) heapAt_[i] = kNoKey;
   at_.heapSize = 0;
-  at_.heldKey = kNoKey;
+  at_.held = false;
 }
 
 void PathSearch::Cancel() {

@@ -61,7 +61,6 @@ class PathSearch {
   static constexpr int32_t kUntouched = -1;  // Unassigned, not written this search
   static constexpr int32_t kScored = -2;     // Unassigned (not walkable) but given scores
   static constexpr int32_t kClosed = -3;
-  static constexpr uint32_t kMostLinks = 8;  // links of a node, at most
 
   struct Work {
     // scoreF is always G + H (the same float sum the search would store), so it is not kept.
@@ -87,14 +86,16 @@ class PathSearch {
   // Where the search stands between frames; the loop keeps it in locals while it runs.
   struct Progress {
     int32_t cur = -1;  // the node chosen last, closed next
+    int count = 0;     // choices since the last pause
     int expanded = 0;
     // Heap entries; stale ones (left by lowered scores) that may still be among them.
     uint32_t heapSize = 0, lowered = 0;
-    // The best node opened by the last expansion, kept out of the heap (~0: none).
-    uint64_t heldKey = ~uint64_t{0};
+    // The best node opened by the last expansion, kept out of the heap.
+    bool held = false;
+    uint64_t heldKey = 0;
     int32_t heldNode = -1;
-    // Free slot ring (oldest freed first; counters masked by its size) and slots used so far.
-    uint32_t freeHead = 0, freeTail = 0, used = 0;
+    // Free slot ring (oldest freed first) and slots used so far.
+    uint32_t freeHead = 0, freeCount = 0, used = 0;
     uint32_t scoredCount = 0, tempCount = 0;  // entries in scored_ and tempG_
   };
   Progress at_;
