@@ -328,6 +328,9 @@ SearchStatus PathSearch::Loop(int limit) {
       };
       if constexpr (kShared) {
         const NodeGraph::LinkPattern& pt = patterns[patternOf[cur]];
+        // Unrolled, the links of a node are looked at as one straight run (8-connected grids
+        // gain a few per cent).
+#pragma GCC unroll 8
         for (int k = 0; k < pt.count; ++k) visit(cur + pt.off[k], pt.cost[k]);
       } else {
         const NodeGraph::Link* lk = links + static_cast<size_t>(cur) * D;
