@@ -155,7 +155,7 @@ inline void SiftUp(uint64_t* h, uint32_t* pos, uint32_t i, uint64_t key) {
   while (i > 0) {
     const uint32_t p = (i - 1) >> 2;
     const uint64_t pk = h[p];
-    if (pk < key) break;
+    if (pk < key) [[likely]] break;
     h[i] = pk;
     if constexpr (kTrack) pos[PosOf<kSmall>(pk)] = i;
     i = p;
@@ -330,8 +330,10 @@ SearchStatus PathSearch::Loop(int limit) {
         const NodeGraph::LinkPattern& pt = patterns[patternOf[cur]];
         // Unrolled, the links of a node are looked at as one straight run (8-connected grids
         // gain a few per cent).
+        const int count = pt.count;
+        if (count > 8) __builtin_unreachable();  // a node has eight links at most
 #pragma GCC unroll 8
-        for (int k = 0; k < pt.count; ++k) visit(cur + pt.off[k], pt.cost[k]);
+        for (int k = 0; k < count; ++k) visit(cur + pt.off[k], pt.cost[k]);
       } else {
         const NodeGraph::Link* lk = links + static_cast<size_t>(cur) * D;
         for (int k = 0; k < D && lk[k].id >= 0; ++k) visit(lk[k].id, lk[k].cost);
@@ -351,7 +353,7 @@ SearchStatus PathSearch::Loop(int limit) {
     if (held) {
       held = false;
       const uint64_t top = h[0];  // kNoKey when the heap is empty
-      if (heldKey < top) {
+      if (heldKey < top) [[unlikely]] {
         slot = SlotOf<kSmall>(heldKey);
         cur = heldNode;
       } else {
