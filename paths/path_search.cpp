@@ -146,8 +146,8 @@ SearchStatus PathSearch::Dispatch(int limit) {
 
 namespace {
 
-// The heap of the open list: 4-ary, (ordered scoreF << 32) | slot, children 4i+1 .. 4i+4 of
-// entry i. With kTrack, pos[slot] follows each entry's index.
+// The heap of the open list: 4-ary, keys as made by Key, children 4i+1 .. 4i+4 of entry i. With
+// kTrack, pos[PosOf(key)] follows each entry's index.
 
 // Moves an entry with `key` up from position i until its parent is smaller.
 template <bool kTrack, bool kSmall>
