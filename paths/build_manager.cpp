@@ -148,7 +148,11 @@ Vec3 BuildManager::GetTilePos(const PlatformTD* platform, Vec3 hitPos) {
   return origin + obj.rotation() * Vec3(i * g - ox, 0, k * g - oz);
 }
 
-BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID) {
+BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID) { return CheckBuildPoint(pointer, towerID, false); }
+
+BuildInfo BuildManager::LookAtBuildPoint(Vec3 pointer, int towerID) { return CheckBuildPoint(pointer, towerID, true); }
+
+BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID, bool lookOnly) {
   BuildInfo info;
   BuildManager* bm = instance.get();
   if (!bm) {
@@ -181,7 +185,9 @@ BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID) {
       if (!found.empty()) {
         info.status = _TileStatus::NoPlatform;
       } else {
-        if (platform->IsWalkable() && platform->CheckForBlock(info.position)) info.status = _TileStatus::Blocked;
+        if (platform->IsWalkable() &&
+            (lookOnly ? platform->WouldBlock(info.position) : platform->CheckForBlock(info.position)))
+          info.status = _TileStatus::Blocked;
         for (int id : avail) {
           for (size_t i = 0; i < bm->towerList.size(); ++i) {
             if (bm->towerList[i] && bm->towerList[i]->catalogID == id) {

@@ -71,6 +71,10 @@ class BuildManager : public Component {
 
   // `pointer` is a screen position; `towerID` a catalogue id, or -1 for any tower.
   static BuildInfo CheckBuildPoint(Vec3 pointer, int towerID = -1);
+  // The same answer for showing only (the cursor over the grid each frame): its block check
+  // leaves the grid's search state, a paused route search and the stored detours as they were,
+  // so a game with a cursor plays as one without.
+  static BuildInfo LookAtBuildPoint(Vec3 pointer, int towerID = -1);
   static Vec3 GetTilePos(const PlatformTD* platform, Vec3 hitPos);
   // "" on success, else the message to show.
   static std::string BuildTower(int ID, const BuildInfo* bInfo, int pointerID = -1);
@@ -106,6 +110,7 @@ class BuildManager : public Component {
 
  private:
   void SetupLayerMasks();
+  static BuildInfo CheckBuildPoint(Vec3 pointer, int towerID, bool lookOnly);
   Placement placement_;
   bool placing_ = false;
   PlatformTD* PlatformOf(SceneObject hitObject) const;

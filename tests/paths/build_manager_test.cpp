@@ -431,5 +431,40 @@ TEST_F(PreviewTest, PreviewLeavesAPausedSearchPaused) {
   EXPECT_TRUE(PathFinder::IsSearchPausedOn(platform->GetNodeGraph()));
 }
 
+// The cursor over the grid is checked every frame in a window: that check must see what the
+// build's own check sees and leave the game alone.
+TEST_F(PreviewTest, CursorSeesWhatTheBuildCheckSeesAndLeavesTheGameAlone) {
+  SetUpLevel(2);
+  NodeGraph* graph = platform->GetNodeGraph();
+  // Walls down column x = 0 but for the route's cell: a tower there would cut the route.
+  for (float z : {-2.0f, -1.0f, 1.0f, 2.0f}) platform->GetNearestNode({0, 0.5f, z})->walkable = false;
+  sp->SearchNewPath(graph);
+  Frames(40);
+  sp->SearchNewPath(graph);
+  ASSERT_TRUE(PathFinder::IsSearchPausedOn(graph));
+  const std::vector<Fields> before = SearchFields();
+  const std::vector<Vec3> current = sp->path, detour = sp->altPath;
+  changes = 0;
+  struct Case {
+    Vec3 at;
+    _TileStatus want;
+  };
+  const Case cases[] = {
+      {{2, 0.5f, 0}, _TileStatus::Available},   // on the route, with a way round
+      {{0, 0.5f, 0}, _TileStatus::Blocked},     // the only gap
+      {{-3, 0.5f, 0}, _TileStatus::Blocked},    // the crossing's entry
+      {{-1, 0.5f, 2}, _TileStatus::Available},  // off the route
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildManager::LookAtBuildPoint(Screen(c.at), 0).status, c.want) << c.at.x << ", " << c.at.z;
+  EXPECT_TRUE(SearchFields() == before) << "the cursor's searches left their scores in the grid";
+  EXPECT_TRUE(PathFinder::IsSearchPausedOn(graph)) << "the cursor finished the paused search";
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(sp->path, current);
+  EXPECT_EQ(sp->altPath, detour);
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildManager::CheckBuildPoint(Screen(c.at), 0).status, c.want) << c.at.x << ", " << c.at.z;
+}
+
 }  // namespace
 }  // namespace orvtest
