@@ -10,6 +10,7 @@
 #include "core/resource_manager.h"
 #include "paths/indicator_control.h"
 #include "paths/path_finder.h"
+#include "paths/path_search.h"
 #include "paths/path_td.h"
 #include "paths/sub_path.h"
 #include "paths/platform_td.h"
@@ -147,7 +148,11 @@ Vec3 BuildManager::GetTilePos(const PlatformTD* platform, Vec3 hitPos) {
   return origin + obj.rotation() * Vec3(i * g - ox, 0, k * g - oz);
 }
 
-BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID) {
+BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID) { return CheckBuildPoint(pointer, towerID, false); }
+
+BuildInfo BuildManager::LookAtBuildPoint(Vec3 pointer, int towerID) { return CheckBuildPoint(pointer, towerID, true); }
+
+BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID, bool lookOnly) {
   BuildInfo info;
   BuildManager* bm = instance.get();
   if (!bm) {
@@ -180,7 +185,9 @@ BuildInfo BuildManager::CheckBuildPoint(Vec3 pointer, int towerID) {
       if (!found.empty()) {
         info.status = _TileStatus::NoPlatform;
       } else {
-        if (platform->IsWalkable() && platform->CheckForBlock(info.position)) info.status = _TileStatus::Blocked;
+        if (platform->IsWalkable() &&
+            (lookOnly ? platform->WouldBlock(info.position) : platform->CheckForBlock(info.position)))
+          info.status = _TileStatus::Blocked;
         for (int id : avail) {
           for (size_t i = 0; i < bm->towerList.size(); ++i) {
             if (bm->towerList[i] && bm->towerList[i]->catalogID == id) {
@@ -249,6 +256,33 @@ std::string BuildManager::PlacementRefusal(const UnitTower* tower, const BuildIn
   return "";
 }
 
+namespace {
+// Appends a path's points section by section as the creeps would walk them with a wall on node
+// `wall` of `platform` (null: as they walk now): each crossing of that platform the wall's cell
+// lies on is searched anew with the cell blocked. False when such a crossing has no route left
+// (the points are then incomplete).
+bool AppendRoute(PathTD* path, PlatformTD* platform, NodeTD* wall, std::vector<Vec3>& pts) {
+  for (int s = 0; s < path->GetPathWPCount(); ++s) {
+    const WPSection& sec = path->wpSectionList[static_cast<size_t>(s)];
+    SubPath* sp = wall && sec.isPlatform && sec.platform.get() == platform ? platform->GetSubPath(sec.pathIDOnPlatform)
+                                                                           : nullptr;
+    if (sp && sp->IsNodeInPath(wall)) {
+      if (!sp->startN || !sp->endN) return false;
+      // The route the build would switch to: searched, then smoothed once more on adoption.
+      std::vector<Vec3> alt = ForceSearch(*platform->GetNodeGraph(), sp->startN->ID, sp->endN->ID, wall->ID,
+                                          PathFinder::IsPathSmoothingOn() ? _PathSmoothing::On : _PathSmoothing::Off);
+      if (alt.empty()) return false;
+      PathFinder::SmoothPath(alt);
+      pts.insert(pts.end(), alt.begin(), alt.end());
+      continue;
+    }
+    const std::vector<Vec3>& p = path->GetWPSectionPoints(s);
+    pts.insert(pts.end(), p.begin(), p.end());
+  }
+  return true;
+}
+}  // namespace
+
 bool BuildManager::RoutesWithTowerAt(const UnitTower* tower, const BuildInfo& info,
                                      std::vector<std::vector<Vec3>>& routes) {
   routes.clear();
@@ -258,33 +292,22 @@ bool BuildManager::RoutesWithTowerAt(const UnitTower* tower, const BuildInfo& in
                     info.status != _TileStatus::NoPlatform;
   bool cuts = wall && info.status == _TileStatus::Blocked;
   NodeTD* n = wall && !cuts ? platform->GetNearestNode(info.position) : nullptr;
-  for (PathTD* path : FindObjectsOfType<PathTD>()) {
-    std::vector<Vec3>& pts = routes.emplace_back();
-    for (int s = 0; s < path->GetPathWPCount(); ++s) {
-      const WPSection& sec = path->wpSectionList[static_cast<size_t>(s)];
-      SubPath* sp = sec.isPlatform && sec.platform.get() == platform ? platform->GetSubPath(sec.pathIDOnPlatform) : nullptr;
-      if (n && !cuts && sp && sp->IsNodeInPath(n)) {
-        std::vector<Vec3> alt = PathFinder::ForceSearch(sp->startN, sp->endN, n, platform->GetNodeGraph(), -1);
-        if (!alt.empty()) {
-          PathFinder::SmoothPath(alt);
-          pts.insert(pts.end(), alt.begin(), alt.end());
-          continue;
-        }
+  const std::vector<PathTD*> paths = FindObjectsOfType<PathTD>();
+  if (n) {
+    // Only a look ahead: the searches leave the grid's scores as they were, since the game's
+    // next search starts from them, and a search paused on the grid stays paused (its own state
+    // is kept apart from the grid's), so the game goes on as it would without the preview.
+    KeepSearchState keep(platform->GetNodeGraph());
+    for (PathTD* path : paths)
+      if (!AppendRoute(path, platform, n, routes.emplace_back())) {
         cuts = true;
+        break;
       }
-      const std::vector<Vec3>& p = path->GetWPSectionPoints(s);
-      pts.insert(pts.end(), p.begin(), p.end());
-    }
   }
-  if (cuts)  // every route as it is now: none of them changes
-    for (size_t i = 0; PathTD* path : FindObjectsOfType<PathTD>()) {
-      routes[i].clear();
-      for (int s = 0; s < path->GetPathWPCount(); ++s) {
-        const std::vector<Vec3>& p = path->GetWPSectionPoints(s);
-        routes[i].insert(routes[i].end(), p.begin(), p.end());
-      }
-      ++i;
-    }
+  if (cuts || !n) {  // every route as it is now
+    routes.clear();
+    for (PathTD* path : paths) AppendRoute(path, nullptr, nullptr, routes.emplace_back());
+  }
   return !cuts;
 }
 

@@ -71,6 +71,10 @@ class BuildManager : public Component {
 
   // `pointer` is a screen position; `towerID` a catalogue id, or -1 for any tower.
   static BuildInfo CheckBuildPoint(Vec3 pointer, int towerID = -1);
+  // The same answer for showing only (the cursor over the grid each frame): its block check
+  // leaves the grid's search state, a paused route search and the stored detours as they were,
+  // so a game with a cursor plays as one without.
+  static BuildInfo LookAtBuildPoint(Vec3 pointer, int towerID = -1);
   static Vec3 GetTilePos(const PlatformTD* platform, Vec3 hitPos);
   // "" on success, else the message to show.
   static std::string BuildTower(int ID, const BuildInfo* bInfo, int pointerID = -1);
@@ -97,14 +101,16 @@ class BuildManager : public Component {
   static std::string PlacementRefusal(const UnitTower* tower, const BuildInfo& info);
   // The creeps' routes with `tower` standing at the checked cell, one polyline per path (in the
   // order of FindObjectsOfType<PathTD>), the platform crossings it touches searched anew. False
-  // when it would cut a route (those routes are then the current ones). The grid is not
-  // changed; a route search paused on it is finished first, as for the block check.
+  // when it would cut a route (those routes are then the current ones). Nothing in the game
+  // changes: the grid keeps its search state (scores included), and a route search paused on
+  // it stays paused, so a game with previews plays as one without.
   static bool RoutesWithTowerAt(const UnitTower* tower, const BuildInfo& info, std::vector<std::vector<Vec3>>& routes);
   static void PreBuildTower(UnitTower* tower);
   static UnitTower* CreateSampleTower(UnitTower* tmpl);
 
  private:
   void SetupLayerMasks();
+  static BuildInfo CheckBuildPoint(Vec3 pointer, int towerID, bool lookOnly);
   Placement placement_;
   bool placing_ = false;
   PlatformTD* PlatformOf(SceneObject hitObject) const;

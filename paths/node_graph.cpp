@@ -291,4 +291,26 @@ void NodeGraph::ResetGraph() {
   }
 }
 
+KeepSearchState::KeepSearchState(NodeGraph* graph) : graph_(graph) {
+  if (!graph_) return;
+  kept_.reserve(static_cast<size_t>(graph_->Size()));
+  for (const NodeTD& n : graph_->Nodes())
+    kept_.push_back({n.scoreG, n.scoreH, n.scoreF, n.tempScoreG, n.parent, n.listState});
+}
+
+KeepSearchState::~KeepSearchState() {
+  if (!graph_ || static_cast<size_t>(graph_->Size()) != kept_.size()) return;
+  std::span<NodeTD> nodes = graph_->Nodes();
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    const Kept& k = kept_[i];
+    NodeTD& n = nodes[i];
+    n.scoreG = k.scoreG;
+    n.scoreH = k.scoreH;
+    n.scoreF = k.scoreF;
+    n.tempScoreG = k.tempScoreG;
+    n.parent = k.parent;
+    n.listState = k.listState;
+  }
+}
+
 }  // namespace orvan

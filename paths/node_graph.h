@@ -163,4 +163,25 @@ class NodeGraph {
   void FindFrame();
 };
 
+// Keeps the search fields of every node of a graph (scores, temporary score, parent, list state)
+// and puts them back when it goes, so searches run meanwhile leave no trace in the graph. A
+// later search starts from the scores the graph holds, so a search that only looks ahead (the
+// placement preview) must not change them. The graph must stay built while the guard lives.
+class KeepSearchState {
+ public:
+  explicit KeepSearchState(NodeGraph* graph);
+  ~KeepSearchState();
+  KeepSearchState(const KeepSearchState&) = delete;
+  KeepSearchState& operator=(const KeepSearchState&) = delete;
+
+ private:
+  struct Kept {
+    float scoreG, scoreH, scoreF, tempScoreG;
+    NodeTD* parent;
+    _ListStateTD listState;
+  };
+  NodeGraph* graph_;
+  std::vector<Kept> kept_;
+};
+
 }  // namespace orvan

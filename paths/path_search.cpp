@@ -20,15 +20,36 @@ inline uint32_t Bits(float f) {
   return b;
 }
 
-// Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`), slot breaks ties.
-inline uint64_t Key(float f, uint32_t slot) {
+// Orders like the float (for non-NaN values; -0 and +0 are equal as for `<`); the low half
+// breaks ties. With kSmall every score is known to be +0 or more, and such floats already order
+// like their bits.
+template <bool kSmall>
+inline uint64_t Key(float f, uint32_t low) {
   uint32_t b = Bits(f + 0.0f);
-  b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
-  return (uint64_t{b} << 32) | slot;
+  if constexpr (!kSmall) b ^= (b & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
+  return (uint64_t{b} << 32) | low;
 }
-inline uint32_t SlotOf(uint64_t key) { return static_cast<uint32_t>(key); }
+// kSmall: a grid of at most 2^16 nodes whose search starts from a score of +0 or more (so every
+// score is). There the key's low half holds the slot above the node id, so the node chosen is
+// read off the key itself; otherwise it holds the slot alone.
+template <bool kSmall>
+inline uint32_t Low(uint32_t slot, int32_t node) {
+  return kSmall ? (slot << 16) | static_cast<uint32_t>(node) : slot;
+}
+template <bool kSmall>
+inline uint32_t SlotOf(uint64_t key) {
+  return kSmall ? static_cast<uint32_t>(key) >> 16 : static_cast<uint32_t>(key);
+}
+// What the heap's position table is indexed by: the node on a small grid, else the slot.
+template <bool kSmall>
+inline uint32_t PosOf(uint64_t key) {
+  return kSmall ? static_cast<uint32_t>(key) & 0xFFFFu : static_cast<uint32_t>(key);
+}
 
 constexpr uint64_t kNoKey = ~uint64_t{0};  // above every real key: slots are below 2^30
+
+// One step of the route smoothing (SmoothPath), in place.
+inline void SmoothPoint(Vec3* p, size_t i) { p[i] = (p[i - 1] + p[i] + p[i + 1]) / 3.0f; }
 
 }  // namespace
 
@@ -80,6 +101,8 @@ void PathSearch::Begin(NodeGraph& graph, int startID, int endID, int blockID, _P
   at_.freeCount = 0;
   parent_[start_] = -1;
   work_[start_].G = graph[start_].scoreG;
+  // Steps cost +0 or more, and so do estimates: no score falls below the start's.
+  small_ = graph.Size() <= (1 << 16) && graph[start_].scoreG >= 0;
   at_.cur = start_;
   status_ = SearchStatus::Paused;
 }
@@ -113,28 +136,32 @@ SearchStatus PathSearch::RunToEnd() {
 }
 
 SearchStatus PathSearch::Dispatch(int limit) {
-  if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true>(limit) : Loop<false, true>(limit);
-  return track_ ? Loop<true, false>(limit) : Loop<false, false>(limit);
+  if (small_) {
+    if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true, true>(limit) : Loop<false, true, true>(limit);
+    return track_ ? Loop<true, false, true>(limit) : Loop<false, false, true>(limit);
+  }
+  if (graph_->HasLinkPatterns()) return track_ ? Loop<true, true, false>(limit) : Loop<false, true, false>(limit);
+  return track_ ? Loop<true, false, false>(limit) : Loop<false, false, false>(limit);
 }
 
 namespace {
 
-// The heap of the open list: 4-ary, (ordered scoreF << 32) | slot, children 4i+1 .. 4i+4 of
-// entry i. With kTrack, pos[slot] follows each entry's index.
+// The heap of the open list: 4-ary, keys as made by Key, children 4i+1 .. 4i+4 of entry i. With
+// kTrack, pos[PosOf(key)] follows each entry's index.
 
 // Moves an entry with `key` up from position i until its parent is smaller.
-template <bool kTrack>
+template <bool kTrack, bool kSmall>
 inline void SiftUp(uint64_t* h, uint32_t* pos, uint32_t i, uint64_t key) {
   while (i > 0) {
     const uint32_t p = (i - 1) >> 2;
     const uint64_t pk = h[p];
-    if (pk < key) break;
+    if (pk < key) [[likely]] break;
     h[i] = pk;
-    if constexpr (kTrack) pos[SlotOf(pk)] = i;
+    if constexpr (kTrack) pos[PosOf<kSmall>(pk)] = i;
     i = p;
   }
   h[i] = key;
-  if constexpr (kTrack) pos[SlotOf(key)] = i;
+  if constexpr (kTrack) pos[PosOf<kSmall>(key)] = i;
 }
 
 // Puts `key` into the hole at the root of a heap of n entries. Missing children read as kNoKey,
@@ -143,7 +170,7 @@ inline void SiftUp(uint64_t* h, uint32_t* pos, uint32_t i, uint64_t key) {
 // opened, the last entry) mostly belong near the bottom, so this saves comparing each level
 // against `key` and the hard-to-guess stop on the way down. In a big heap they stop higher up,
 // and going all the way down costs more than it saves.
-template <bool kTrack>
+template <bool kTrack, bool kSmall>
 inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
   constexpr uint32_t kSmallHeap = 256;
   const bool toLeaf = n <= kSmallHeap;
@@ -160,14 +187,14 @@ inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
     const uint64_t mk = v23 < v01 ? v23 : v01;
     if (!toLeaf && key < mk) break;
     h[i] = mk;
-    if constexpr (kTrack) pos[SlotOf(mk)] = i;
+    if constexpr (kTrack) pos[PosOf<kSmall>(mk)] = i;
     i = m;
   }
   if (toLeaf) {
-    SiftUp<kTrack>(h, pos, i, key);
+    SiftUp<kTrack, kSmall>(h, pos, i, key);
   } else {
     h[i] = key;
-    if constexpr (kTrack) pos[SlotOf(key)] = i;
+    if constexpr (kTrack) pos[PosOf<kSmall>(key)] = i;
   }
 }
 
@@ -175,7 +202,7 @@ inline void SiftDown(uint64_t* h, uint32_t* pos, uint32_t n, uint64_t key) {
 
 // The whole search step by step, with everything it changes held in locals (so in registers)
 // and written back when it pauses or ends.
-template <bool kTrack, bool kShared>
+template <bool kTrack, bool kShared, bool kSmall>
 SearchStatus PathSearch::Loop(int limit) {
   const NodeGraph& g = *graph_;
   const int D = g.Degree();
@@ -214,19 +241,20 @@ SearchStatus PathSearch::Loop(int limit) {
       h = heapAt_;
       heapCap = heapCap_;
     }
-    SiftUp<kTrack>(h, pos, heapSize++, key);
+    SiftUp<kTrack, kSmall>(h, pos, heapSize++, key);
   };
   auto popTop = [&]() {
     const uint32_t n = --heapSize;
     const uint64_t last = h[n];
     h[n] = kNoKey;
-    if (n > 0) SiftDown<kTrack>(h, pos, n, last);
+    if (n > 0) SiftDown<kTrack, kSmall>(h, pos, n, last);
   };
   // True for an entry whose node has left its slot or has a lower score since.
   auto stale = [&](uint64_t key) {
-    const uint32_t slot = SlotOf(key);
-    const Work& w = work[slotNode[slot]];
-    return w.tag != static_cast<int32_t>(slot) || Key(w.G + w.H, slot) != key;
+    const uint32_t slot = SlotOf<kSmall>(key);
+    const int32_t n = kSmall ? static_cast<int32_t>(key & 0xFFFFu) : slotNode[slot];
+    const Work& w = work[n];
+    return w.tag != static_cast<int32_t>(slot) || Key<kSmall>(w.G + w.H, Low<kSmall>(slot, n)) != key;
   };
   auto save = [&]() {
     at_ = Progress{.cur = cur, .count = count, .expanded = expanded, .heapSize = heapSize, .lowered = lowered,
@@ -253,9 +281,9 @@ SearchStatus PathSearch::Loop(int limit) {
           if (t < w.G) {
             parent[n] = cur;
             w.G = t;
-            const uint64_t key = Key(t + w.H, static_cast<uint32_t>(tag));
+            const uint64_t key = Key<kSmall>(t + w.H, Low<kSmall>(static_cast<uint32_t>(tag), n));
             if constexpr (kTrack) {
-              SiftUp<true>(h, pos, pos[tag], key);
+              SiftUp<true, kSmall>(h, pos, pos[kSmall ? static_cast<uint32_t>(n) : static_cast<uint32_t>(tag)], key);
             } else {
               push(key);
               ++lowered;
@@ -280,8 +308,8 @@ SearchStatus PathSearch::Loop(int limit) {
               slot = used++;
             }
             w.tag = static_cast<int32_t>(slot);
-            slotNode[slot] = n;
-            const uint64_t key = Key(f, slot);
+            if constexpr (!kSmall) slotNode[slot] = n;
+            const uint64_t key = Key<kSmall>(f, Low<kSmall>(slot, n));
             if (!held) {
               held = true;
               heldKey = key;
@@ -300,7 +328,12 @@ SearchStatus PathSearch::Loop(int limit) {
       };
       if constexpr (kShared) {
         const NodeGraph::LinkPattern& pt = patterns[patternOf[cur]];
-        for (int k = 0; k < pt.count; ++k) visit(cur + pt.off[k], pt.cost[k]);
+        // Unrolled, the links of a node are looked at as one straight run (8-connected grids
+        // gain a few per cent).
+        const int count = pt.count;
+        if (count > 8) __builtin_unreachable();  // a node has eight links at most
+#pragma GCC unroll 8
+        for (int k = 0; k < count; ++k) visit(cur + pt.off[k], pt.cost[k]);
       } else {
         const NodeGraph::Link* lk = links + static_cast<size_t>(cur) * D;
         for (int k = 0; k < D && lk[k].id >= 0; ++k) visit(lk[k].id, lk[k].cost);
@@ -320,13 +353,13 @@ SearchStatus PathSearch::Loop(int limit) {
     if (held) {
       held = false;
       const uint64_t top = h[0];  // kNoKey when the heap is empty
-      if (heldKey < top) {
-        slot = SlotOf(heldKey);
+      if (heldKey < top) [[unlikely]] {
+        slot = SlotOf<kSmall>(heldKey);
         cur = heldNode;
       } else {
-        slot = SlotOf(top);
-        cur = slotNode[slot];
-        SiftDown<kTrack>(h, pos, heapSize, heldKey);
+        slot = SlotOf<kSmall>(top);
+        cur = kSmall ? static_cast<int32_t>(top & 0xFFFFu) : slotNode[slot];
+        SiftDown<kTrack, kSmall>(h, pos, heapSize, heldKey);
       }
     } else {
       if (heapSize == 0) {
@@ -334,8 +367,8 @@ SearchStatus PathSearch::Loop(int limit) {
         Finish(SearchStatus::NoRoute);
         return status_;
       }
-      slot = SlotOf(h[0]);
-      cur = slotNode[slot];
+      slot = SlotOf<kSmall>(h[0]);
+      cur = kSmall ? static_cast<int32_t>(h[0] & 0xFFFFu) : slotNode[slot];
       popTop();
     }
     const uint32_t at = freeHead + freeCount;
@@ -363,19 +396,21 @@ void PathSearch::GrowHeap(uint32_t need) {
 }
 
 void PathSearch::Finish(SearchStatus st) {
+  bool smooth = false;
   if (st == SearchStatus::Found) {
     const Vec3* const positions = graph_->Positions();
     for (int32_t n = end_; n >= 0; n = (n == start_) ? -1 : parent_[n]) route_.push_back(positions[n]);
     std::reverse(route_.begin(), route_.end());
-    SmoothPath(route_, smoothing_);
+    smooth = smoothing_ == _PathSmoothing::On && route_.size() > 2;
   }
-  Commit();
+  Commit(smooth);
   status_ = st;
 }
 
-void PathSearch::Commit() {
+void PathSearch::Commit(bool smoothRoute) {
   NodeGraph& g = *graph_;
-  for (uint32_t i = 0; i < at_.scoredCount; ++i) {
+  const uint32_t count = at_.scoredCount;
+  auto writeBack = [&](uint32_t i) {
     const int32_t n = scored_[i];
     Work& w = work_[n];
     NodeTD& nd = g[n];
@@ -383,7 +418,19 @@ void PathSearch::Commit() {
     nd.scoreH = w.H;
     nd.scoreF = w.G + w.H;  // always so in the search
     w.tag = kUntouched;
+  };
+  // Smoothing is one long chain (each point waits on the one before it), the write-back many
+  // independent stores: done in turns, the one runs while the other waits.
+  uint32_t done = 0;
+  if (smoothRoute) {
+    const size_t last = route_.size() - 1;
+    const uint32_t share = count / static_cast<uint32_t>(last) + 1;
+    for (size_t i = 1; i < last; ++i) {
+      SmoothPoint(route_.data(), i);
+      for (const uint32_t stop = std::min(count, done + share); done < stop; ++done) writeBack(done);
+    }
   }
+  for (; done < count; ++done) writeBack(done);
   for (uint32_t i = 0; i < at_.tempCount; ++i) g[tempG_[i].first].tempScoreG = tempG_[i].second;
   work_[start_].tag = kUntouched;
   at_.scoredCount = 0;
@@ -395,7 +442,7 @@ void PathSearch::Commit() {
 
 void PathSearch::Cancel() {
   if (status_ != SearchStatus::Paused) return;
-  Commit();
+  Commit(false);
   route_.clear();
   status_ = SearchStatus::Idle;
 }
@@ -410,7 +457,7 @@ const std::vector<Vec3>& ForceSearch(NodeGraph& graph, int startID, int endID, i
 
 std::vector<Vec3>& SmoothPath(std::vector<Vec3>& p, _PathSmoothing smoothing) {
   if (smoothing == _PathSmoothing::On && p.size() > 2)
-    for (size_t i = 1; i + 1 < p.size(); ++i) p[i] = (p[i - 1] + p[i] + p[i + 1]) / 3.0f;
+    for (size_t i = 1; i + 1 < p.size(); ++i) SmoothPoint(p.data(), i);
   return p;
 }
 

@@ -3,8 +3,9 @@
 //
 // Choice rule: the open node with the smallest scoreF is expanded next; on equal scores the one
 // in the lowest open-list slot, where a node takes the oldest freed slot or else the next unused
-// one. The open list here is a 4-ary heap keyed on (scoreF, slot) packed into 64 bits, so it
-// makes exactly the choices a scan over the slots would, at heap cost.
+// one. The open list here is a 4-ary heap keyed on (scoreF, slot) packed into 64 bits (on a
+// grid of up to 2^16 nodes with the node id after the slot), so it makes exactly the choices a
+// scan over the slots would, at heap cost.
 //
 // Working state (scores, parents, open/closed) lives in the search object, not in the nodes, so
 // a block check can run while a timed search on the same grid is paused between frames. The
@@ -71,10 +72,11 @@ class PathSearch {
 
   void Reserve(int n);
   SearchStatus Dispatch(int limit);
-  template <bool kTrack, bool kShared>
+  template <bool kTrack, bool kShared, bool kSmall>
   SearchStatus Loop(int limit);
   void Finish(SearchStatus st);
-  void Commit();
+  // Writes the scores back to the nodes (and smooths the route when asked, along the way).
+  void Commit(bool smoothRoute);
   void GrowHeap(uint32_t need);
 
   NodeGraph* graph_ = nullptr;
@@ -117,7 +119,7 @@ class PathSearch {
   // entries; each node is scored and closed at most once, so a grid's size is room enough).
   std::vector<int32_t> scored_;
   std::vector<std::pair<int32_t, float>> tempG_;
-  // The heap of (ordered scoreF << 32) | slot. A node given a lower score gets a new entry; the
+  // The heap of (ordered scoreF << 32) | slot (and node id, see Key in the .cpp). A node given a lower score gets a new entry; the
   // old one is dropped when it comes to the top. heap_ holds the storage; heapAt_ points three
   // entries past a 64-byte boundary, so each group of four children (4i+1 .. 4i+4) fills half a
   // cache line. Entries from at_.heapSize up to the end of the storage read as the largest key.
@@ -127,7 +129,8 @@ class PathSearch {
   std::vector<int32_t> slotNode_;                    // slot -> node open in it
   std::vector<uint32_t> freeSlots_;                  // ring, oldest freed first
   bool track_ = false;    // heapPos_ kept: lowered scores move their entry instead
-  std::vector<uint32_t> heapPos_;  // slot -> index in the heap, when track_
+  bool small_ = false;    // compact keys (see path_search.cpp)
+  std::vector<uint32_t> heapPos_;  // slot (node on a small grid) -> index in the heap, when track_
   std::vector<plat::Vec3> route_;
 };
 

@@ -1,6 +1,7 @@
 #include "paths/platform_td.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -8,6 +9,7 @@
 #include "paths/build_manager.h"
 #include "paths/node_generator.h"
 #include "paths/path_finder.h"
+#include "paths/path_search.h"
 #include "paths/path_td.h"
 #include "platform/data_limits.h"
 #include "platform/render.h"
@@ -157,12 +159,17 @@ void PlatformTD::GenerateNode(float heightOffset) {
   }
 }
 
-bool PlatformTD::CheckForBlock(Vec3 pos) {
+bool PlatformTD::CheckForBlock(Vec3 pos) { return BlockCheck(pos, false); }
+
+bool PlatformTD::WouldBlock(Vec3 pos) { return BlockCheck(pos, true); }
+
+bool PlatformTD::BlockCheck(Vec3 pos, bool lookOnly) {
   NodeGraph* graph = nodeGraph.get();
   if (!walkable || !graph) return false;
   // Finish a route search left paused on this grid first, so the routes tested below are the
-  // ones that the build will switch.
-  PathFinder::FinishPausedSearch(graph);
+  // ones that the build will switch. Only looking, the routes of now serve.
+  if (!lookOnly) PathFinder::FinishPausedSearch(graph);
+  std::optional<KeepSearchState> keep;  // made before the first search that only looks
   NodeTD* n = GetNearestNode(pos);
   if (!n) return true;  // no walkable cell left at all
   const float half = 0.5f * gridSize_;
@@ -172,13 +179,21 @@ bool PlatformTD::CheckForBlock(Vec3 pos) {
     if ((sp->startN && GetHorizontalDistance(pos, sp->startN->pos) < half) ||
         (sp->endN && GetHorizontalDistance(pos, sp->endN->pos) < half))
       return true;
-    if (sp->IsNodeInPath(n)) {
-      sp->altPath = PathFinder::ForceSearch(sp->startN, sp->endN, n, graph, -1);
-      if (sp->altPath.empty()) return true;
+    if (!sp->IsNodeInPath(n)) continue;
+    if (lookOnly) {
+      if (!keep) keep.emplace(graph);
+      if (!sp->startN || !sp->endN ||
+          ForceSearch(*graph, sp->startN->ID, sp->endN->ID, n->ID, _PathSmoothing::Off).empty())
+        return true;
+      continue;
     }
+    sp->altPath = PathFinder::ForceSearch(sp->startN, sp->endN, n, graph, -1);
+    if (sp->altPath.empty()) return true;
   }
-  nextBuildNode = n;
-  checkStamp_ = version_;
+  if (!lookOnly) {
+    nextBuildNode = n;
+    checkStamp_ = version_;
+  }
   return false;
 }
 

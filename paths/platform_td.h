@@ -76,6 +76,9 @@ class PlatformTD : public Component {
   // True when a tower at `pos` (a snapped cell centre) would cut a crossing or stand on its
   // entry or exit cell.
   bool CheckForBlock(Vec3 pos);
+  // The same answer, for showing only (a cursor over the grid): a route search paused on the
+  // grid stays paused, the grid keeps its search state and the stored detours stay as they were.
+  bool WouldBlock(Vec3 pos);
   void BuildTower(Vec3 pos, UnitTower* tower);
   void UnbuildTower(NodeTD* node);
 
@@ -89,6 +92,7 @@ class PlatformTD : public Component {
  private:
   float gridSize_ = 1.5f;
   uint64_t checkStamp_ = 0;  // graph version at the last successful block check
+  bool BlockCheck(Vec3 pos, bool lookOnly);
   uint64_t version_ = 1;     // bumped when a node's walkability or a crossing's route changes
   friend class SubPath;
 };

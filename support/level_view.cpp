@@ -121,7 +121,7 @@ void LevelView::UpdateIndicators() {
   const float grid = BuildManager::GetGridSize() > 0 ? BuildManager::GetGridSize() : 1.5f;
   Vec3 mouse = Input::mousePosition();
   bool overUI = Input::IsPointerOverUI(-1);
-  BuildInfo info = overUI ? BuildInfo{} : BuildManager::CheckBuildPoint(mouse);
+  BuildInfo info = overUI ? BuildInfo{} : BuildManager::LookAtBuildPoint(mouse);
   bool onPlatform = info.platform && info.status != _TileStatus::NoPlatform;
   if (cursor_) {
     cursor_.SetActive(onPlatform);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/build_world.h"
+#include "paths/path_td.h"
 #include "platform/input.h"
 #include "progression/perk_manager.h"
 #include "units/unit_creep.h"
@@ -351,6 +352,118 @@ TEST_F(BuildTest, DragEndsOnARightClickWithoutBuildingAndOnATouchReleaseWhereThe
   }
   Orvan::onDragNDropE.Remove(this);
   Orvan::onGameMessageE.Remove(this);
+}
+
+// The placement preview looks ahead only. Its searches must leave the grid as they found it: the
+// game's next search starts from the start node's stored score, so a window with previews would
+// otherwise route the creeps unlike a headless replay of the same input.
+class PreviewTest : public BuildWorld {
+ protected:
+  // A 7 x 5 platform at the origin (g = 1), crossed by a path from x = -6 to x = 6 along z = 0;
+  // route searches pause after `scanLimit` + 1 expansions a frame.
+  void SetUpLevel(int scanLimit) {
+    ProvideTowers({{"Wall", TowerJson("Wall", 0, kBlock, {10})}});
+    MakeCamera();
+    BuildManager* bm = MakeManagers(1, false, BuildManager::_BuildMode::PointNBuild, scanLimit);
+    platform = MakePlatform({0, 0, 0}, {7, 1, 5});
+    PathTD* path = SceneObject::Create("Path").AddComponent<PathTD>();
+    path->createPathLine = false;
+    path->wpList = {Waypoint({-6, 0.5f, 0}), platform->gameObject(), Waypoint({6, 0.5f, 0})};
+    path->Init();
+    bm->Init();
+    sp = platform->GetSubPath(0);
+    Frames(40);  // the first route has arrived
+    routeChanges = SubPath::onPathChangedE.Subscribe([this](SubPath*) { ++changes; });
+  }
+  struct Fields {
+    float g, h, f, temp;
+    const NodeTD* parent;
+    _ListStateTD list;
+    bool operator==(const Fields&) const = default;
+  };
+  std::vector<Fields> SearchFields() {
+    std::vector<Fields> out;
+    for (const NodeTD& n : platform->GetNodeGraph()->Nodes())
+      out.push_back({n.scoreG, n.scoreH, n.scoreF, n.tempScoreG, n.parent, n.listState});
+    return out;
+  }
+  // Previews a wall in the middle of the route while a search has just been asked for (with the
+  // small limit it is still paused between frames): the preview shows the detour, and the grid,
+  // the paused search and the route are as they were.
+  void PreviewAWallOnTheRoute() {
+    NodeGraph* graph = platform->GetNodeGraph();
+    ASSERT_TRUE(sp && sp->path.size() == 7u);
+    UnitTower* wall = BuildManager::GetTowerTemplate(0);
+    ASSERT_NE(wall, nullptr);
+    BuildInfo info = BuildManager::CheckBuildPoint(Screen({0, 0.5f, 0}), 0);  // the game's own check
+    ASSERT_EQ(info.status, _TileStatus::Available);
+    sp->SearchNewPath(graph);
+    const bool paused = PathFinder::IsSearchPausedOn(graph);
+    const std::vector<Fields> before = SearchFields();
+    const std::vector<Vec3> current = sp->path;
+    changes = 0;
+
+    std::vector<std::vector<Vec3>> routes;
+    EXPECT_TRUE(BuildManager::RoutesWithTowerAt(wall, info, routes));
+    ASSERT_EQ(routes.size(), 1u);
+    ASSERT_GT(routes[0].size(), 7u);
+    for (const Vec3& p : routes[0]) EXPECT_GT(GetHorizontalDistance(p, {0, 0, 0}), 0.5f);
+
+    EXPECT_TRUE(SearchFields() == before) << "the preview's searches left their scores in the grid";
+    EXPECT_EQ(PathFinder::IsSearchPausedOn(graph), paused) << "the preview finished the paused search";
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(sp->path, current);
+  }
+  PlatformTD* platform = nullptr;
+  SubPath* sp = nullptr;
+  int changes = 0;
+  Subscription routeChanges;
+};
+
+TEST_F(PreviewTest, PreviewShowsTheDetourAndLeavesTheScoresInTheGrid) {
+  SetUpLevel(1000);
+  PreviewAWallOnTheRoute();
+}
+
+TEST_F(PreviewTest, PreviewLeavesAPausedSearchPaused) {
+  SetUpLevel(2);
+  PreviewAWallOnTheRoute();
+  EXPECT_TRUE(PathFinder::IsSearchPausedOn(platform->GetNodeGraph()));
+}
+
+// The cursor over the grid is checked every frame in a window: that check must see what the
+// build's own check sees and leave the game alone.
+TEST_F(PreviewTest, CursorSeesWhatTheBuildCheckSeesAndLeavesTheGameAlone) {
+  SetUpLevel(2);
+  NodeGraph* graph = platform->GetNodeGraph();
+  // Walls down column x = 0 but for the route's cell: a tower there would cut the route.
+  for (float z : {-2.0f, -1.0f, 1.0f, 2.0f}) platform->GetNearestNode({0, 0.5f, z})->walkable = false;
+  sp->SearchNewPath(graph);
+  Frames(40);
+  sp->SearchNewPath(graph);
+  ASSERT_TRUE(PathFinder::IsSearchPausedOn(graph));
+  const std::vector<Fields> before = SearchFields();
+  const std::vector<Vec3> current = sp->path, detour = sp->altPath;
+  changes = 0;
+  struct Case {
+    Vec3 at;
+    _TileStatus want;
+  };
+  const Case cases[] = {
+      {{2, 0.5f, 0}, _TileStatus::Available},   // on the route, with a way round
+      {{0, 0.5f, 0}, _TileStatus::Blocked},     // the only gap
+      {{-3, 0.5f, 0}, _TileStatus::Blocked},    // the crossing's entry
+      {{-1, 0.5f, 2}, _TileStatus::Available},  // off the route
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildManager::LookAtBuildPoint(Screen(c.at), 0).status, c.want) << c.at.x << ", " << c.at.z;
+  EXPECT_TRUE(SearchFields() == before) << "the cursor's searches left their scores in the grid";
+  EXPECT_TRUE(PathFinder::IsSearchPausedOn(graph)) << "the cursor finished the paused search";
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(sp->path, current);
+  EXPECT_EQ(sp->altPath, detour);
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildManager::CheckBuildPoint(Screen(c.at), 0).status, c.want) << c.at.x << ", " << c.at.z;
 }
 
 }  // namespace

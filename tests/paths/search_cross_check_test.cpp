@@ -88,7 +88,9 @@ int RandomWalkable(Rng& rng, const NodeGraph& g) {
   return rng.Int(0, g.Size() - 1);
 }
 
-void RunSequence(Rng& rng, int maxSide, int ops, int caseNo) {
+// belowZero: each search starts from a score below zero, as a start node's stored score may be
+// anything the level or an earlier search left there.
+void RunSequence(Rng& rng, int maxSide, int ops, int caseNo, bool belowZero = false) {
   static PathSearch fast;  // one object across grids of every size: buffers are reused
   GridSpec grid = RandomGrid(rng, maxSide);
   NodeGraph ref = Make(grid);
@@ -113,6 +115,7 @@ void RunSequence(Rng& rng, int maxSide, int ops, int caseNo) {
       }
       continue;
     }
+    if (belowZero) ref[s].scoreG = dut[s].scoreG = -1.0f - rng.Unit() * 40.0f;
     oracle::Result want;
     std::vector<Vec3> got;
     int gotExpanded = 0, gotPauses = 0;
@@ -162,6 +165,14 @@ TEST(PathSearchCrossCheck, LargerRandomGrids) {
   Rng rng(77);
   for (int c = 0; c < 40; ++c) {
     RunSequence(rng, 90, 6, c);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(PathSearchCrossCheck, SearchesFromAStartScoreBelowZero) {
+  Rng rng(31);
+  for (int c = 0; c < 200; ++c) {
+    RunSequence(rng, 24, 10, c, true);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
