@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -469,8 +470,10 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
   }
   if (p.where == Where::Grid && p.level == level) {
     Level& g = grid_[level];
-    if (CellOf(h.c.x, g.inv) == p.cx && CellOf(h.c.z, g.inv) == p.cz) {
-      // Still in its cell: refresh its entry in place.
+    const int32_t cx = CellOf(h.c.x, g.inv), cz = CellOf(h.c.z, g.inv);
+    // Still in its cell, or moved to one close by in the level's cell order: its entry is
+    // refreshed there.
+    if ((cx == p.cx && cz == p.cz) || MoveEntry(index, cx, cz)) {
       ex_[p.pos] = h.c.x;
       ey_[p.pos] = h.c.y;
       ez_[p.pos] = h.c.z;
@@ -487,6 +490,55 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
   p.level = static_cast<uint8_t>(level);
   p.pos = static_cast<uint32_t>(loose_.size());
   loose_.push_back(index);
+}
+
+// A level's cells lie one after another in the entry arrays, so an entry moves to a cell k
+// places later by k swaps: it trades places with the last entry of its cell, and the boundary
+// to the next cell moves down over it, until it is the first entry of the cell it wants (and
+// the same way back for an earlier cell). The order of entries within a cell means nothing to
+// any query. Refused (the caller lists the collider as loose) for a cell outside the level as
+// built or too many cells away.
+bool PhysicsWorld::MoveEntry(uint32_t index, int32_t cx, int32_t cz) {
+  constexpr int64_t kMostSwaps = 64;
+  Place& p = place_[index];
+  const Level& g = grid_[p.level];
+  if (cx < g.ox || cz < g.oz || int64_t{cx} - g.ox >= g.nx || int64_t{cz} - g.oz >= g.nz) return false;
+  auto cellIndex = [&](int32_t x, int32_t z) {
+    return g.start + static_cast<uint32_t>(z - g.oz) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x - g.ox);
+  };
+  const uint32_t from = cellIndex(p.cx, p.cz), to = cellIndex(cx, cz);
+  if (std::abs(int64_t{to} - int64_t{from}) > kMostSwaps) return false;
+  // Trades the entries at a and b; the other entry's owner (when it still owns it: a dead
+  // entry names a collider that is gone or listed elsewhere) learns its new place.
+  uint32_t at = p.pos;
+  auto swapTo = [&](uint32_t b) {
+    if (b == at) return;
+    const uint32_t other = eword_[b] & kMetaIndex;
+    std::swap(ex_[at], ex_[b]);
+    std::swap(ey_[at], ey_[b]);
+    std::swap(ez_[at], ez_[b]);
+    std::swap(er_[at], er_[b]);
+    std::swap(elayer_[at], elayer_[b]);
+    std::swap(eword_[at], eword_[b]);
+    Place& q = place_[other];
+    if (q.where == Where::Grid && q.pos == b) q.pos = at;
+    at = b;
+  };
+  if (to > from) {
+    for (uint32_t c = from; c < to; ++c) {
+      swapTo(cellStart_[c + 1] - 1);
+      --cellStart_[c + 1];
+    }
+  } else {
+    for (uint32_t c = from; c > to; --c) {
+      swapTo(cellStart_[c]);
+      ++cellStart_[c];
+    }
+  }
+  p.pos = at;
+  p.cx = cx;
+  p.cz = cz;
+  return true;
 }
 
 void PhysicsWorld::SyncMeta(uint32_t index) const {

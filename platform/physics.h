@@ -63,7 +63,9 @@ struct TriggerEvent {
 // its bounding sphere's centre, on the finest level whose cells are at least twice as wide as
 // that sphere. Level l has cells of cellSize * 8^l. Colliders too big for the last level, and
 // height fields, are tested by every query. Each level's cells are stored one after another
-// in a single array, rebuilt by the first query after enough colliders have changed cell; a
+// in a single array. A collider moving to a cell a few places on in that order moves its entry
+// there at once; one moving farther waits in a list that every query tests, and the array is
+// rebuilt by the first query after enough colliders wait there (or have left the world); a
 // level spanning more than 2^gridBits cells (or far more cells than colliders) along x or z
 // uses proportionally wider cells.
 struct PhysicsConfig {
@@ -168,8 +170,8 @@ class PhysicsWorld {
 
  private:
   // Where a collider is listed: nowhere (removed), the always-tested list, its grid cell, or
-  // the list of colliders that changed cell since the grid was built (also tested by every
-  // query until the next build).
+  // the list of colliders that changed cell too far (or off the level) since the grid was
+  // built (also tested by every query until the next build).
   enum class Where : uint8_t { None, Big, Grid, Loose };
   struct Place {
     Where where = Where::None;
@@ -193,6 +195,7 @@ class PhysicsWorld {
   bool Check(ColliderId id, const char* op) const;
   ColliderId NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind);
   void UpdateBounds(uint32_t index);
+  bool MoveEntry(uint32_t index, int32_t cx, int32_t cz);
   void SyncMeta(uint32_t index) const;
   void Unlink(uint32_t index) const;
   void EnsureGrid() const;
