@@ -156,20 +156,22 @@ bool CastHeightField(const Slot& s, Vec3 o, Vec3 d, float r, float maxT, shapes:
   return found;
 }
 
-bool CastSlot(const Slot& s, ShapeKind kind, Vec3 o, Vec3 d, float r, float maxT, shapes::Hit& hit) {
-  switch (kind) {
-    case ShapeKind::Sphere: return shapes::CastSphere(o, d, r, maxT, s.center, s.radius, hit);
+using Candidate = PhysicsWorld::Candidate;
+
+bool CastSlot(const Candidate& h, const Slot& s, Vec3 o, Vec3 d, float r, float maxT, shapes::Hit& hit) {
+  switch (h.kind) {
+    case ShapeKind::Sphere: return shapes::CastSphere(o, d, r, maxT, h.c, h.r, hit);
     case ShapeKind::Box: return shapes::CastBox(o, d, r, maxT, s.box, hit);
     case ShapeKind::HeightField: return CastHeightField(s, o, d, r, maxT, hit);
   }
   return false;
 }
 
-bool OverlapSphereSlot(const Slot& s, ShapeKind kind, Vec3 c, float r) {
-  switch (kind) {
+bool OverlapSphereSlot(const Candidate& h, const Slot& s, Vec3 c, float r) {
+  switch (h.kind) {
     case ShapeKind::Sphere: {
-      float rr = s.radius + r;
-      return (s.center - c).SqrMagnitude() <= rr * rr;
+      float rr = h.r + r;
+      return (h.c - c).SqrMagnitude() <= rr * rr;
     }
     case ShapeKind::Box: return shapes::SphereBox(c, r, s.box);
     case ShapeKind::HeightField: return SphereHeightField(s, c, r, false);
@@ -177,11 +179,11 @@ bool OverlapSphereSlot(const Slot& s, ShapeKind kind, Vec3 c, float r) {
   return false;
 }
 
-bool OverlapSlots(const Slot& a, ShapeKind ka, const Slot& b, ShapeKind kb) {
-  if (ka > kb) return OverlapSlots(b, kb, a, ka);
-  if (ka == ShapeKind::Sphere) return OverlapSphereSlot(b, kb, a.center, a.radius);
-  if (ka == ShapeKind::Box) {
-    if (kb == ShapeKind::Box) return shapes::BoxBox(a.box, b.box);
+bool OverlapSlots(const Candidate& ha, const Slot& a, const Candidate& hb, const Slot& b) {
+  if (ha.kind > hb.kind) return OverlapSlots(hb, b, ha, a);
+  if (ha.kind == ShapeKind::Sphere) return OverlapSphereSlot(hb, b, ha.c, ha.r);
+  if (ha.kind == ShapeKind::Box) {
+    if (hb.kind == ShapeKind::Box) return shapes::BoxBox(a.box, b.box);
     return BoxHeightField(b, a.box, a.lo, a.hi);
   }
   return false;  // two height fields never touch
@@ -228,7 +230,9 @@ void PhysicsWorld::Reserve(size_t colliders) {
 }
 
 bool PhysicsWorld::Valid(ColliderId id) const {
-  return slots_.Matches(id.index, id.gen) && (candidates_[id.index].flags & kAlive);
+  if (id.gen == 0 || id.index >= candidates_.size()) return false;
+  const Candidate& h = candidates_[id.index];
+  return h.gen == id.gen && (h.flags & kAlive);
 }
 
 bool PhysicsWorld::Check(ColliderId id, const char* op) const {
@@ -261,6 +265,7 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
   h.layerBit = 1u << layer;
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
   h.kind = kind;
+  h.gen = slots_.generation(index);
   ++count_;
   return {index, slots_.generation(index)};
 }
@@ -291,9 +296,9 @@ ColliderId PhysicsWorld::AddSphere(uint64_t user, int layer, Vec3 center, float 
   if (!CheckLayer(layer, "AddSphere") || !CheckSphere(center, radius, "AddSphere")) return {};
   ColliderId id = NewSlot(user, layer, trigger, ShapeKind::Sphere);
   if (!id) return id;
-  Slot& s = slots_[id.index];
-  s.center = center;
-  s.radius = radius;
+  Candidate& h = candidates_[id.index];
+  h.c = center;
+  h.r = radius;
   UpdateBounds(id.index);
   return id;
 }
@@ -391,9 +396,9 @@ void PhysicsWorld::SetSphere(ColliderId id, Vec3 center, float radius) {
     return;
   }
   if (!CheckSphere(center, radius, "SetSphere")) return;
-  Slot& s = slots_[id.index];
-  s.center = center;
-  s.radius = radius;
+  Candidate& h = candidates_[id.index];
+  h.c = center;
+  h.r = radius;
   UpdateBounds(id.index);
 }
 
@@ -422,19 +427,14 @@ void PhysicsWorld::SetHeightFieldOrigin(ColliderId id, Vec3 origin) {
   UpdateBounds(id.index);
 }
 
+// A sphere's candidate already holds its shape (set by the caller); the other shapes' bounds
+// and bounding spheres follow from their records.
 void PhysicsWorld::UpdateBounds(uint32_t index) {
-  Slot& s = slots_[index];
   Candidate& h = candidates_[index];
   switch (h.kind) {
-    case ShapeKind::Sphere: {
-      Vec3 r{s.radius, s.radius, s.radius};
-      s.lo = s.center - r;
-      s.hi = s.center + r;
-      h.c = s.center;
-      h.r = s.radius;
-      break;
-    }
+    case ShapeKind::Sphere: break;
     case ShapeKind::Box: {
+      Slot& s = slots_[index];
       Vec3 e = shapes::BoxAabbHalf(s.box);
       s.lo = s.box.c - e;
       s.hi = s.box.c + e;
@@ -443,6 +443,7 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
       break;
     }
     case ShapeKind::HeightField: {
+      Slot& s = slots_[index];
       s.lo = {s.origin.x, s.origin.y + s.hMin, s.origin.z};
       s.hi = {s.origin.x + static_cast<float>(s.sx - 1) * s.cellX, s.origin.y + s.hMax,
               s.origin.z + static_cast<float>(s.sz - 1) * s.cellZ};
@@ -848,7 +849,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
     if (!(h.layerBit & mask.bits) || (h.flags & (kLive | skip)) != kLive) return;
     float rr = h.r + radius;
     if ((h.c - center).SqrMagnitude() > rr * rr) return;
-    if (h.kind != ShapeKind::Sphere && !OverlapSphereSlot(slots_[i], h.kind, center, radius)) return;
+    if (h.kind != ShapeKind::Sphere && !OverlapSphereSlot(h, slots_[i], center, radius)) return;
     mark(i);
   };
   for (uint32_t i : big_) consider(i);
@@ -858,7 +859,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
   // A match among the grid's entries: the exact test for boxes, then out.
   auto emit = [&](uint32_t j) {
     const uint32_t w = eword_[j], i = w & kMetaIndex;
-    if (!(w & kMetaShape) || OverlapSphereSlot(slots_[i], candidates_[i].kind, center, radius)) mark(i);
+    if (!(w & kMetaShape) || OverlapSphereSlot(candidates_[i], slots_[i], center, radius)) mark(i);
   };
   for (int l = 0; l < cfg_.levels; ++l) {
     const Level& g = grid_[l];
@@ -894,7 +895,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
       const size_t w = s * 64 + static_cast<size_t>(__builtin_ctzll(sw));
       for (uint64_t bits = found[w]; bits; bits &= bits - 1) {
         const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        *o++ = {i, slots_.generation(i)};
+        *o++ = {i, candidates_[i].gen};
         --n;
       }
       found[w] = 0;
@@ -929,7 +930,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
     if ((h.flags & (kLive | skip)) != kLive || !(h.layerBit & mask.bits)) return;
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, best, h.c, h.r + radius)) return;
     shapes::Hit sh;
-    if (!CastSlot(slots_[i], h.kind, origin, d, radius, best, sh)) return;
+    if (!CastSlot(h, slots_[i], origin, d, radius, best, sh)) return;
     if (bestIdx == UINT32_MAX || sh.t < best || (sh.t == best && i < bestIdx)) {
       best = sh.t;
       bestIdx = i;
@@ -941,7 +942,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
   for (uint32_t i : loose_) test(i);
   WalkRay(origin, d, maxDistance, radius, mask.bits, best, test);
   if (bestIdx == UINT32_MAX) return false;
-  if (hit) *hit = {{bestIdx, slots_.generation(bestIdx)}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
+  if (hit) *hit = {{bestIdx, candidates_[bestIdx].gen}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
   return true;
 }
 
@@ -980,8 +981,8 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
     if ((h.flags & (kLive | skip)) != kLive || !(h.layerBit & mask.bits)) return;
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
-    if (!CastSlot(slots_[i], h.kind, origin, d, 0.0f, maxDistance, sh)) return;
-    out.push_back({{i, slots_.generation(i)}, slots_[i].user, sh.point, sh.normal, sh.t});
+    if (!CastSlot(h, slots_[i], origin, d, 0.0f, maxDistance, sh)) return;
+    out.push_back({{i, h.gen}, slots_[i].user, sh.point, sh.normal, sh.t});
   };
   EnsureGrid();
   for (uint32_t i : big_) test(i);
@@ -1016,23 +1017,25 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
     if ((hi.flags & (kLive | kTrigger)) != (kLive | kTrigger)) continue;
     const Slot& si = slots_[i];
     const uint32_t ignored = ignore_[si.layer];
+    Vec3 loI, hiI;
+    BoundsOf(hi, si, loI, hiI);
     auto consider = [&](uint32_t j) {
       if (j == i) return;
       const Candidate& hj = candidates_[j];
       if ((hj.flags & kLive) != kLive || (ignored & hj.layerBit)) return;
       if ((hj.flags & kTrigger) && j < i) return;  // that trigger's own pass records the pair
       const Slot& sj = slots_[j];
-      if (sj.lo.x > si.hi.x || sj.hi.x < si.lo.x || sj.lo.y > si.hi.y || sj.hi.y < si.lo.y ||
-          sj.lo.z > si.hi.z || sj.hi.z < si.lo.z)
-        return;
-      if (!OverlapSlots(si, hi.kind, sj, hj.kind)) return;
-      ColliderId ci{i, slots_.generation(i)}, cj{j, slots_.generation(j)};
+      Vec3 loJ, hiJ;
+      BoundsOf(hj, sj, loJ, hiJ);
+      if (loJ.x > hiI.x || hiJ.x < loI.x || loJ.y > hiI.y || hiJ.y < loI.y || loJ.z > hiI.z || hiJ.z < loI.z) return;
+      if (!OverlapSlots(candidates_[i], si, hj, sj)) return;
+      ColliderId ci{i, candidates_[i].gen}, cj{j, hj.gen};
       if (i < j) pairs_.push_back({ci, cj, si.user, sj.user});
       else pairs_.push_back({cj, ci, sj.user, si.user});
     };
     for (uint32_t j : big_) consider(j);
     for (uint32_t j : loose_) consider(j);
-    ForEachEntry(si.lo, si.hi, ~ignored, [&](uint32_t k) { consider(eword_[k] & kMetaIndex); });
+    ForEachEntry(loI, hiI, ~ignored, [&](uint32_t k) { consider(eword_[k] & kMetaIndex); });
   }
   std::sort(pairs_.begin(), pairs_.end(), PairLess);
   auto emit = [&](const std::vector<Pair>& from, const std::vector<Pair>& other, TriggerEvent::Kind kind) {

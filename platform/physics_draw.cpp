@@ -12,10 +12,10 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
       const Candidate& h = candidates_[i];
       const Slot& s = slots_[i];
       if (!(h.flags & kAlive) || !layers.contains(s.layer)) continue;
-      const DebugDraw::Collider c{{i, slots_.generation(i)}, s.user, s.layer, (h.flags & kTrigger) != 0, (h.flags & kEnabled) != 0};
+      const DebugDraw::Collider c{{i, h.gen}, s.user, s.layer, (h.flags & kTrigger) != 0, (h.flags & kEnabled) != 0};
       if (draw.parts & DebugDraw::kShapes) {
         switch (h.kind) {
-          case ShapeKind::Sphere: draw.Sphere(c, s.center, s.radius); break;
+          case ShapeKind::Sphere: draw.Sphere(c, h.c, h.r); break;
           case ShapeKind::Box:
             draw.Box(c, s.box.c, s.box.h, Quat::FromBasis(s.box.ax[0], s.box.ax[1], s.box.ax[2]));
             break;
@@ -24,7 +24,11 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
             break;
         }
       }
-      if (draw.parts & DebugDraw::kBounds) draw.Bounds(c, s.lo, s.hi);
+      if (draw.parts & DebugDraw::kBounds) {
+        Vec3 lo, hi;
+        BoundsOf(h, s, lo, hi);
+        draw.Bounds(c, lo, hi);
+      }
     }
   }
   if (!(draw.parts & DebugDraw::kGrid)) return;
