@@ -381,8 +381,11 @@ void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
 void PhysicsWorld::SetLayer(ColliderId id, int layer) {
   if (!Check(id, "SetLayer") || !CheckLayer(layer, "SetLayer")) return;
   slots_[id.index].layer = layer;
-  candidates_[id.index].layerBit = 1u << layer;
-  SyncMeta(id.index);
+  Candidate& h = candidates_[id.index];
+  if (h.layerBit == 1u << layer) return;
+  h.layerBit = 1u << layer;
+  // Its grid entry is in the old layer's block: it waits in the loose list for the next build.
+  if (place_[id.index].where == Where::Grid) MakeLoose(id.index);
 }
 
 void PhysicsWorld::SetUser(ColliderId id, uint64_t user) {
@@ -486,9 +489,14 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
     }
   }
   // A new cell: tested by every query until the grid is next built.
-  Unlink(index);
-  p.where = Where::Loose;
   p.level = static_cast<uint8_t>(level);
+  MakeLoose(index);
+}
+
+void PhysicsWorld::MakeLoose(uint32_t index) {
+  Unlink(index);
+  Place& p = place_[index];
+  p.where = Where::Loose;
   p.pos = static_cast<uint32_t>(loose_.size());
   loose_.push_back(index);
 }
@@ -504,8 +512,9 @@ bool PhysicsWorld::MoveEntry(uint32_t index, int32_t cx, int32_t cz) {
   Place& p = place_[index];
   const Level& g = grid_[p.level];
   if (cx < g.ox || cz < g.oz || int64_t{cx} - g.ox >= g.nx || int64_t{cz} - g.oz >= g.nz) return false;
+  const uint32_t block = g.Block(candidates_[index].layerBit);
   auto cellIndex = [&](int32_t x, int32_t z) {
-    return g.start + static_cast<uint32_t>(z - g.oz) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x - g.ox);
+    return block + static_cast<uint32_t>(z - g.oz) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x - g.ox);
   };
   const uint32_t from = cellIndex(p.cx, p.cz), to = cellIndex(cx, cz);
   if (std::abs(int64_t{to} - int64_t{from}) > kMostSwaps) return false;
@@ -596,7 +605,7 @@ void PhysicsWorld::Rebuild() const {
   struct Extent {
     Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
     float maxR = 0;
-    uint32_t n = 0;
+    uint32_t n = 0, layers = 0;
   };
   Extent ext[kMaxLevels];
   const uint32_t count = static_cast<uint32_t>(place_.size());
@@ -608,6 +617,7 @@ void PhysicsWorld::Rebuild() const {
     e.lo = Vec3::Min(e.lo, h.c);
     e.hi = Vec3::Max(e.hi, h.c);
     e.maxR = std::max(e.maxR, h.r);
+    e.layers |= h.layerBit;
     ++e.n;
   }
   uint32_t cells = 0, entries = 0;
@@ -640,10 +650,12 @@ void PhysicsWorld::Rebuild() const {
       cell *= 2.0f;
     }
     g.start = cells;
+    g.layers = e.layers;
+    g.area = static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.nz);
     g.maxR = e.maxR;
     g.lo = e.lo;
     g.hi = e.hi;
-    cells += static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.nz);
+    cells += static_cast<uint32_t>(__builtin_popcount(g.layers)) * g.area;
     entries += e.n;
   }
   // Headroom, so that colliders spreading a row or two wider later need no new block.
@@ -666,7 +678,7 @@ void PhysicsWorld::Rebuild() const {
     // Within the level's cells: they were sized from these very centres.
     p.cx = CellOf(h.c.x, g.inv);
     p.cz = CellOf(h.c.z, g.inv);
-    p.pos = g.start + static_cast<uint32_t>(p.cz - g.oz) * static_cast<uint32_t>(g.nx) +
+    p.pos = g.Block(h.layerBit) + static_cast<uint32_t>(p.cz - g.oz) * static_cast<uint32_t>(g.nx) +
             static_cast<uint32_t>(p.cx - g.ox);
     ++cellStart_[p.pos + 1];
   }
@@ -712,10 +724,13 @@ void PhysicsWorld::ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const 
     int32_t x0, x1, z0, z1;
     if (!g.Span(lo.x - reach, hi.x + reach, false, x0, x1) || !g.Span(lo.z - reach, hi.z + reach, true, z0, z1))
       continue;
-    for (int32_t z = z0; z <= z1; ++z) {
-      const uint32_t row = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
-      for (uint32_t k = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; k < end; ++k)
-        if (elayer_[k] & mask) fn(k);
+    for (uint32_t m = mask & g.layers; m; m &= m - 1) {
+      const uint32_t block = g.Block(m & (~m + 1));
+      for (int32_t z = z0; z <= z1; ++z) {
+        const uint32_t row = block + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
+        for (uint32_t k = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; k < end; ++k)
+          if (elayer_[k] & mask) fn(k);
+      }
     }
   }
 }
@@ -751,19 +766,22 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
       const int64_t x1 = std::min<int64_t>(int64_t{ci} + k - g.ox, g.nx - 1);
       const int64_t z0 = std::max<int64_t>(int64_t{cj} - k - g.oz, 0);
       const int64_t z1 = std::min<int64_t>(int64_t{cj} + k - g.oz, g.nz - 1);
-      for (int64_t z = z0; z <= z1 && x0 <= x1; ++z) {
-        const uint64_t row = g.start + static_cast<uint64_t>(z) * static_cast<uint64_t>(g.nx);
-        for (uint32_t j = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; j < end; ++j) {
-          if (!(elayer_[j] & mask)) continue;
-          // Cheap reject before touching the collider: its bounding sphere misses the sweep.
-          const Vec3 c{ex_[j], ey_[j], ez_[j]};
-          float tc = std::clamp(Vec3::Dot(c - o, d), 0.0f, best);
-          float rr = er_[j] + radius + round;
-          if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
-          const uint32_t i = eword_[j] & kMetaIndex;
-          if (cand[i].stamp == stamp) continue;
-          cand[i].stamp = stamp;
-          fn(i);
+      for (uint32_t m = mask & g.layers; m; m &= m - 1) {
+        const uint64_t block = g.Block(m & (~m + 1));
+        for (int64_t z = z0; z <= z1 && x0 <= x1; ++z) {
+          const uint64_t row = block + static_cast<uint64_t>(z) * static_cast<uint64_t>(g.nx);
+          for (uint32_t j = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; j < end; ++j) {
+            if (!(elayer_[j] & mask)) continue;
+            // Cheap reject before touching the collider: its bounding sphere misses the sweep.
+            const Vec3 c{ex_[j], ey_[j], ez_[j]};
+            float tc = std::clamp(Vec3::Dot(c - o, d), 0.0f, best);
+            float rr = er_[j] + radius + round;
+            if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
+            const uint32_t i = eword_[j] & kMetaIndex;
+            if (cand[i].stamp == stamp) continue;
+            cand[i].stamp = stamp;
+            fn(i);
+          }
         }
       }
       return true;
@@ -877,9 +895,11 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
       const float half = std::sqrt(std::max(reach * reach - dz * dz, 0.0f)) + slack;
       int32_t x0, x1;
       if (!g.Span(center.x - half, center.x + half, false, x0, x1)) continue;
-      const uint32_t row = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
-      const uint32_t begin = cellStart_[row + x0], end = cellStart_[row + x1 + 1];
-      ScanRowForSphere(begin, end, center, radius, mask.bits, skipWord, found, foundWords, n, emit);
+      for (uint32_t m = mask.bits & g.layers; m; m &= m - 1) {
+        const uint32_t row = g.Block(m & (~m + 1)) + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
+        const uint32_t begin = cellStart_[row + x0], end = cellStart_[row + x1 + 1];
+        ScanRowForSphere(begin, end, center, radius, mask.bits, skipWord, found, foundWords, n, emit);
+      }
     }
   }
   try {

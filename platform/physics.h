@@ -179,13 +179,21 @@ class PhysicsWorld {
     int32_t cx = 0, cz = 0;  // its cell on that level, while in the grid
     uint32_t pos = 0;        // in the grid's entries, the big list or the loose list
   };
-  // One level of the grid as last built: cells [ox, ox + nx) x [oz, oz + nz) of edge `cell`,
-  // row by row (z outer), their entries from cellStart_[start + cell index].
+  // One level of the grid as last built: cells [ox, ox + nx) x [oz, oz + nz) of edge `cell`.
+  // Each layer with colliders on the level has a block of its own of these cells, row by row
+  // (z outer), the blocks by layer from cellStart_[start]: a query for some layers never reads
+  // the entries of the others.
   struct Level {
     bool built = false;
     float cell = 1, inv = 1;
     int32_t ox = 0, oz = 0, nx = 0, nz = 0;
     uint32_t start = 0;
+    uint32_t layers = 0;  // the layers with a block
+    uint32_t area = 0;    // nx * nz
+    // The first cell of a layer's block (the layer must have one).
+    uint32_t Block(uint32_t layerBit) const {
+      return start + static_cast<uint32_t>(__builtin_popcount(layers & (layerBit - 1))) * area;
+    }
     float maxR = 0;  // no entry's bounding radius is larger
     Vec3 lo, hi;     // every entry's centre is within
     // The cells (from 0, clamped to the level) along x, or z, whose coordinates can lie in
@@ -196,6 +204,7 @@ class PhysicsWorld {
   ColliderId NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind);
   void UpdateBounds(uint32_t index);
   bool MoveEntry(uint32_t index, int32_t cx, int32_t cz);
+  void MakeLoose(uint32_t index);
   void SyncMeta(uint32_t index) const;
   void Unlink(uint32_t index) const;
   void EnsureGrid() const;

@@ -41,10 +41,13 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
     draw.GridLevel(l, g.cell, at(g.ox, g.oz, g.lo.y), at(g.ox + g.nx, g.oz + g.nz, g.hi.y));
     for (int32_t z = 0; z < g.nz; ++z) {
       for (int32_t x = 0; x < g.nx; ++x) {
-        const uint32_t cell = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x);
+        const uint32_t cell = static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x);
         int n = 0;
-        for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
-          if (elayer_[k] & layers.bits) ++n;
+        for (uint32_t m = layers.bits & g.layers; m; m &= m - 1) {
+          const uint32_t b = g.Block(m & (~m + 1)) + cell;
+          for (uint32_t k = cellStart_[b]; k < cellStart_[b + 1]; ++k)
+            if (elayer_[k] & layers.bits) ++n;
+        }
         if (n > 0) draw.GridCell(l, at(g.ox + x, g.oz + z, g.lo.y), at(g.ox + x + 1, g.oz + z + 1, g.hi.y), n);
       }
     }
