@@ -62,7 +62,7 @@ namespace {
 struct PhysicsState {
   std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();
   std::vector<ObjId> dirty;  // ids, not nodes: a queued object may be destroyed before the next query
-  std::vector<ColliderId> ids;
+  std::vector<uint64_t> users;
   std::vector<RayHit> hits;
   std::vector<TriggerEvent> events;
 };
@@ -280,9 +280,9 @@ bool Physics::SphereCast(Vec3 origin, float radius, Vec3 dir, RaycastHit& hit, f
 void Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<Collider*>& out) {
   out.clear();
   PhysicsState& p = ThePhysics();
-  World().OverlapSphere(center, radius, mask, p.ids, true);
-  ReserveFor(out, p.ids.size());
-  for (ColliderId id : p.ids) out.push_back(ColliderOf(p.world->User(id)));
+  World().OverlapSphereUsers(center, radius, mask, p.users, true);
+  ReserveFor(out, p.users.size());
+  for (uint64_t u : p.users) out.push_back(ColliderOf(u));
 }
 std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask) {
   std::vector<Collider*> out;

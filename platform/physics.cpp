@@ -223,6 +223,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Reserve(size_t colliders) {
   slots_.Reserve(colliders);
   candidates_.reserve(colliders);
+  users_.reserve(colliders);
   place_.reserve(colliders);
   for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->reserve(colliders + 4);
   for (auto* v : {&elayer_, &eword_}) v->reserve(colliders + 4);
@@ -242,7 +243,7 @@ bool PhysicsWorld::Check(ColliderId id, const char* op) const {
   return false;
 }
 
-uint64_t PhysicsWorld::User(ColliderId id) const { return Valid(id) ? slots_[id.index].user : 0; }
+uint64_t PhysicsWorld::User(ColliderId id) const { return Valid(id) ? users_[id.index] : 0; }
 int PhysicsWorld::Layer(ColliderId id) const { return Valid(id) ? slots_[id.index].layer : -1; }
 ShapeKind PhysicsWorld::Kind(ColliderId id) const { return Valid(id) ? candidates_[id.index].kind : ShapeKind::Sphere; }
 bool PhysicsWorld::Enabled(ColliderId id) const { return Valid(id) && (candidates_[id.index].flags & kEnabled); }
@@ -256,10 +257,11 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
   uint32_t index = slots_.Add();
   if (index >= candidates_.size()) {
     candidates_.emplace_back();
+    users_.emplace_back();
     place_.emplace_back();
   }
   Slot& s = slots_[index];
-  s.user = user;
+  users_[index] = user;
   s.layer = layer;
   Candidate& h = candidates_[index];
   h.layerBit = 1u << layer;
@@ -276,10 +278,15 @@ static bool CheckLayer(int layer, const char* op) {
   return false;
 }
 
-static bool CheckSphere(Vec3 c, float r, const char* op) {
-  if (Finite(c) && Finite(r) && r >= 0.0f) return true;
+[[gnu::cold, gnu::noinline]] static void ReportBadSphere(Vec3 c, float r, const char* op) {
   Log::Error(fmt::format("physics: {}: sphere at ({}, {}, {}) radius {} is not a finite non-negative size", op,
                          c.x, c.y, c.z, r));
+}
+
+// Asked on every move of every sphere: the message is kept out of the way.
+static inline bool CheckSphere(Vec3 c, float r, const char* op) {
+  if (Finite(c) && Finite(r) && r >= 0.0f) [[likely]] return true;
+  ReportBadSphere(c, r, op);
   return false;
 }
 
@@ -389,7 +396,7 @@ void PhysicsWorld::SetLayer(ColliderId id, int layer) {
 }
 
 void PhysicsWorld::SetUser(ColliderId id, uint64_t user) {
-  if (Check(id, "SetUser")) slots_[id.index].user = user;
+  if (Check(id, "SetUser")) users_[id.index] = user;
 }
 
 void PhysicsWorld::SetSphere(ColliderId id, Vec3 center, float radius) {
@@ -844,6 +851,19 @@ void PhysicsWorld::ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, f
 
 void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<ColliderId>& out,
                                  bool includeTriggers) const {
+  Overlap(center, radius, mask, out, includeTriggers,
+          [this](uint32_t i) { return ColliderId{i, candidates_[i].gen}; });
+}
+
+void PhysicsWorld::OverlapSphereUsers(Vec3 center, float radius, LayerSet mask, std::vector<uint64_t>& out,
+                                      bool includeTriggers) const {
+  Overlap(center, radius, mask, out, includeTriggers, [this](uint32_t i) { return users_[i]; });
+}
+
+// A sphere overlap writing make(index) for each match, in index order.
+template <class T, class Make>
+void PhysicsWorld::Overlap(Vec3 center, float radius, LayerSet mask, std::vector<T>& out, bool includeTriggers,
+                           Make make) const {
   out.clear();
   if (!Finite(center) || !(radius >= 0.0f)) {
     Log::Warning(fmt::format("physics: OverlapSphere at ({}, {}, {}) radius {}: not a valid sphere", center.x,
@@ -909,13 +929,13 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
     std::fill(foundWords_.begin(), foundWords_.end(), 0);
     throw;
   }
-  ColliderId* o = out.data();
+  T* o = out.data();
   for (size_t s = 0, ns = foundWords_.size(); s < ns && n > 0; ++s) {
     for (uint64_t sw = foundWords[s]; sw; sw &= sw - 1) {
       const size_t w = s * 64 + static_cast<size_t>(__builtin_ctzll(sw));
       for (uint64_t bits = found[w]; bits; bits &= bits - 1) {
         const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        *o++ = {i, candidates_[i].gen};
+        *o++ = make(i);
         --n;
       }
       found[w] = 0;
@@ -962,7 +982,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
   for (uint32_t i : loose_) test(i);
   WalkRay(origin, d, maxDistance, radius, mask.bits, best, test);
   if (bestIdx == UINT32_MAX) return false;
-  if (hit) *hit = {{bestIdx, candidates_[bestIdx].gen}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
+  if (hit) *hit = {{bestIdx, candidates_[bestIdx].gen}, users_[bestIdx], bestHit.point, bestHit.normal, bestHit.t};
   return true;
 }
 
@@ -1002,7 +1022,7 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
     if (!CastSlot(h, slots_[i], origin, d, 0.0f, maxDistance, sh)) return;
-    out.push_back({{i, h.gen}, slots_[i].user, sh.point, sh.normal, sh.t});
+    out.push_back({{i, h.gen}, users_[i], sh.point, sh.normal, sh.t});
   };
   EnsureGrid();
   for (uint32_t i : big_) test(i);
@@ -1050,8 +1070,8 @@ void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
       if (loJ.x > hiI.x || hiJ.x < loI.x || loJ.y > hiI.y || hiJ.y < loI.y || loJ.z > hiI.z || hiJ.z < loI.z) return;
       if (!OverlapSlots(candidates_[i], si, hj, sj)) return;
       ColliderId ci{i, candidates_[i].gen}, cj{j, hj.gen};
-      if (i < j) pairs_.push_back({ci, cj, si.user, sj.user});
-      else pairs_.push_back({cj, ci, sj.user, si.user});
+      if (i < j) pairs_.push_back({ci, cj, users_[i], users_[j]});
+      else pairs_.push_back({cj, ci, users_[j], users_[i]});
     };
     for (uint32_t j : big_) consider(j);
     for (uint32_t j : loose_) consider(j);

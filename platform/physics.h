@@ -133,6 +133,9 @@ class PhysicsWorld {
   // Every collider touching the sphere (distance to its surface <= radius). Clears `out`.
   void OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<ColliderId>& out,
                      bool includeTriggers = true) const;
+  // The same query handing out the colliders' user values, in the same order.
+  void OverlapSphereUsers(Vec3 center, float radius, LayerSet mask, std::vector<uint64_t>& out,
+                          bool includeTriggers = true) const;
   // Nearest hit within maxDistance (may be +inf). `dir` need not be unit length.
   bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerSet mask, RayHit* hit = nullptr,
                bool includeTriggers = false) const;
@@ -214,6 +217,8 @@ class PhysicsWorld {
                         uint64_t* found, uint64_t* foundWords, size_t& n, Emit&& emit) const;
   template <class Fn> void ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const;
   template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const;
+  template <class T, class Make>
+  void Overlap(Vec3 center, float radius, LayerSet mask, std::vector<T>& out, bool includeTriggers, Make make) const;
   bool Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, LayerSet mask, RayHit* hit,
             bool includeTriggers, const char* op) const;
   uint32_t NextStamp() const;
@@ -222,7 +227,8 @@ class PhysicsWorld {
   PhysicsConfig cfg_;
   float levelCell_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
   mutable std::vector<Candidate> candidates_;  // what the broadphase reads, packed; queries write its stamps
-  SlotTable<Slot> slots_;  // handles and each collider's shape; candidates_, place_ run beside it
+  SlotTable<Slot> slots_;  // handles and each collider's shape; candidates_, users_, place_ run beside it
+  std::vector<uint64_t> users_;
   // The grid (rebuilt lazily by queries, hence mutable) and the lists tested by every query.
   mutable Level grid_[kMaxLevels];
   mutable std::vector<Place> place_;   // per collider

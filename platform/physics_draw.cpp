@@ -12,7 +12,7 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
       const Candidate& h = candidates_[i];
       const Slot& s = slots_[i];
       if (!(h.flags & kAlive) || !layers.contains(s.layer)) continue;
-      const DebugDraw::Collider c{{i, h.gen}, s.user, s.layer, (h.flags & kTrigger) != 0, (h.flags & kEnabled) != 0};
+      const DebugDraw::Collider c{{i, h.gen}, users_[i], s.layer, (h.flags & kTrigger) != 0, (h.flags & kEnabled) != 0};
       if (draw.parts & DebugDraw::kShapes) {
         switch (h.kind) {
           case ShapeKind::Sphere: draw.Sphere(c, h.c, h.r); break;

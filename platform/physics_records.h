@@ -30,7 +30,6 @@ static_assert(sizeof(PhysicsWorld::Candidate) == 32);
 // and radius are its candidate's bounding sphere, so moving one never touches this record.
 struct PhysicsWorld::Slot {
   int layer = 0;
-  uint64_t user = 0;
   Vec3 lo, hi;  // world-aligned bounds of a box or height field (a sphere's follow from its candidate)
   // Box
   shapes::Box box;
