@@ -97,7 +97,16 @@ bool ToHit(const RayHit& h, RaycastHit& out) {
 }  // namespace
 
 namespace internal {
-void QueuePhysicsSync(ObjectNode* n) { ThePhysics().dirty.push_back(n->id); }
+// Objects moved a moment ago are still in the cache: bringing their colliders up to date in
+// small batches as play moves them costs far less than one pass over all of them before the
+// next query, by when a big wave has pushed them out. (The batch is synced before `n` joins
+// it: `n` is being changed right now.)
+void QueuePhysicsSync(ObjectNode* n) {
+  constexpr size_t kSyncBatch = 32;
+  PhysicsState& p = ThePhysics();
+  if (p.dirty.size() >= kSyncBatch) Physics::Sync();
+  p.dirty.push_back(n->id);
+}
 void PhysicsLayerChanged(ObjectNode* n) {
   for (auto& c : n->components)
     if (c->Type().IsA(TypeOf<Collider>())) {
