@@ -225,7 +225,7 @@ void PhysicsWorld::Reserve(size_t colliders) {
   candidates_.reserve(colliders);
   users_.reserve(colliders);
   place_.reserve(colliders);
-  for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->reserve(colliders + 4);
+  esphere_.reserve(colliders + 4);
   for (auto* v : {&elayer_, &eword_}) v->reserve(colliders + 4);
   loose_.reserve(colliders);
 }
@@ -485,10 +485,7 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
     // Still in its cell, or moved to one close by in the level's cell order: its entry is
     // refreshed there.
     if ((cx == p.cx && cz == p.cz) || MoveEntry(index, cx, cz)) {
-      ex_[p.pos] = h.c.x;
-      ey_[p.pos] = h.c.y;
-      ez_[p.pos] = h.c.z;
-      er_[p.pos] = h.r;
+      esphere_[p.pos] = {h.c.x, h.c.y, h.c.z, h.r};
       g.maxR = std::max(g.maxR, h.r);
       g.lo = Vec3::Min(g.lo, h.c);
       g.hi = Vec3::Max(g.hi, h.c);
@@ -531,10 +528,7 @@ bool PhysicsWorld::MoveEntry(uint32_t index, int32_t cx, int32_t cz) {
   auto swapTo = [&](uint32_t b) {
     if (b == at) return;
     const uint32_t other = eword_[b] & kMetaIndex;
-    std::swap(ex_[at], ex_[b]);
-    std::swap(ey_[at], ey_[b]);
-    std::swap(ez_[at], ez_[b]);
-    std::swap(er_[at], er_[b]);
+    std::swap(esphere_[at], esphere_[b]);
     std::swap(elayer_[at], elayer_[b]);
     std::swap(eword_[at], eword_[b]);
     Place& q = place_[other];
@@ -669,10 +663,8 @@ void PhysicsWorld::Rebuild() const {
   if (cellStart_.capacity() < cells + 1) cellStart_.reserve(cells + 1 + cells / 4 + 64);
   cellStart_.assign(cells + 1, 0);
   entries_ = entries;
-  for (auto* v : {&ex_, &ey_, &ez_, &er_}) {
-    v->resize(entries + 4);
-    std::fill(v->end() - 4, v->end(), 0.0f);
-  }
+  esphere_.resize(entries + 4);
+  std::fill(esphere_.end() - 4, esphere_.end(), EntrySphere{});
   for (auto* v : {&elayer_, &eword_}) {
     v->resize(entries + 4);
     std::fill(v->end() - 4, v->end(), 0u);
@@ -697,10 +689,7 @@ void PhysicsWorld::Rebuild() const {
     const Candidate& h = candidates_[i];
     p.pos = k;
     p.where = Where::Grid;
-    ex_[k] = h.c.x;
-    ey_[k] = h.c.y;
-    ez_[k] = h.c.z;
-    er_[k] = h.r;
+    esphere_[k] = {h.c.x, h.c.y, h.c.z, h.r};
     elayer_[k] = (h.flags & kLive) == kLive ? h.layerBit : 0u;
     eword_[k] = i | ((h.flags & kTrigger) ? kMetaTrigger : 0u) | (h.kind != ShapeKind::Sphere ? kMetaShape : 0u);
   }
@@ -780,9 +769,10 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
           for (uint32_t j = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; j < end; ++j) {
             if (!(elayer_[j] & mask)) continue;
             // Cheap reject before touching the collider: its bounding sphere misses the sweep.
-            const Vec3 c{ex_[j], ey_[j], ez_[j]};
+            const EntrySphere& e = esphere_[j];
+            const Vec3 c{e.x, e.y, e.z};
             float tc = std::clamp(Vec3::Dot(c - o, d), 0.0f, best);
-            float rr = er_[j] + radius + round;
+            float rr = e.r + radius + round;
             if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
             const uint32_t i = eword_[j] & kMetaIndex;
             if (cand[i].stamp == stamp) continue;
@@ -815,10 +805,13 @@ void PhysicsWorld::ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, f
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])))));  // kMetaShape is the sign bit
   };
   for (uint32_t j = begin; j < end; j += 4) {
-    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&ex_[j]), cx);
-    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ey_[j]), cy);
-    const __m128 dz4 = _mm_sub_ps(_mm_loadu_ps(&ez_[j]), cz);
-    const __m128 rr = _mm_add_ps(_mm_loadu_ps(&er_[j]), rad);
+    __m128 x4 = _mm_load_ps(&esphere_[j].x), y4 = _mm_load_ps(&esphere_[j + 1].x);
+    __m128 z4 = _mm_load_ps(&esphere_[j + 2].x), r4 = _mm_load_ps(&esphere_[j + 3].x);
+    _MM_TRANSPOSE4_PS(x4, y4, z4, r4);
+    const __m128 dx = _mm_sub_ps(x4, cx);
+    const __m128 dy = _mm_sub_ps(y4, cy);
+    const __m128 dz4 = _mm_sub_ps(z4, cz);
+    const __m128 rr = _mm_add_ps(r4, rad);
     const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz4, dz4));
     const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(rr, rr));
     const __m128i off = _mm_or_si128(
@@ -842,8 +835,9 @@ void PhysicsWorld::ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, f
   }
 #else
   for (uint32_t j = begin; j < end; ++j) {
-    const float dx = ex_[j] - center.x, dy = ey_[j] - center.y, dz1 = ez_[j] - center.z;
-    const float rr = er_[j] + radius;
+    const EntrySphere& e = esphere_[j];
+    const float dx = e.x - center.x, dy = e.y - center.y, dz1 = e.z - center.z;
+    const float rr = e.r + radius;
     if ((elayer_[j] & maskBits) && !(eword_[j] & skipWord) && dx * dx + dy * dy + dz1 * dz1 <= rr * rr) emit(j);
   }
 #endif

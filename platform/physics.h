@@ -232,11 +232,15 @@ class PhysicsWorld {
   // The grid (rebuilt lazily by queries, hence mutable) and the lists tested by every query.
   mutable Level grid_[kMaxLevels];
   mutable std::vector<Place> place_;   // per collider
-  // The grid's entries in cell order, one array per field so that a query tests four at once:
-  // the bounding sphere, the layer bit (0 while the collider is disabled or gone, so that no
-  // mask selects it) and the collider's index with its trigger and not-a-sphere flags on top.
-  // Three unused entries follow the last, so that groups of four may run past it.
-  mutable std::vector<float> ex_, ey_, ez_, er_;
+  // The grid's entries in cell order: the bounding sphere (one record, so that moving a collider
+  // writes one cache line), and in arrays of their own the layer bit (0 while the collider is
+  // disabled or gone, so that no mask selects it) and the collider's index with its trigger and
+  // not-a-sphere flags on top. Three unused entries follow the last, so that groups of four may
+  // run past it.
+  struct alignas(16) EntrySphere {
+    float x = 0, y = 0, z = 0, r = 0;
+  };
+  mutable std::vector<EntrySphere> esphere_;
   mutable std::vector<uint32_t> elayer_, eword_;
   mutable uint32_t entries_ = 0;
   mutable std::vector<uint32_t> cellStart_;
