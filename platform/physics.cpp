@@ -517,9 +517,7 @@ bool PhysicsWorld::MoveEntry(uint32_t index, int32_t cx, int32_t cz) {
   const Level& g = grid_[p.level];
   if (cx < g.ox || cz < g.oz || int64_t{cx} - g.ox >= g.nx || int64_t{cz} - g.oz >= g.nz) return false;
   const uint32_t block = g.Block(candidates_[index].layerBit);
-  auto cellIndex = [&](int32_t x, int32_t z) {
-    return block + static_cast<uint32_t>(z - g.oz) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x - g.ox);
-  };
+  auto cellIndex = [&](int32_t x, int32_t z) { return block + g.Cell(int64_t{x} - g.ox, int64_t{z} - g.oz); };
   const uint32_t from = cellIndex(p.cx, p.cz), to = cellIndex(cx, cz);
   if (std::abs(int64_t{to} - int64_t{from}) > kMostSwaps) return false;
   // Trades the entries at a and b; the other entry's owner (when it still owns it: a dead
@@ -653,6 +651,7 @@ void PhysicsWorld::Rebuild() const {
     g.start = cells;
     g.layers = e.layers;
     g.area = static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.nz);
+    g.zLines = g.nz < g.nx;
     g.maxR = e.maxR;
     g.lo = e.lo;
     g.hi = e.hi;
@@ -677,8 +676,7 @@ void PhysicsWorld::Rebuild() const {
     // Within the level's cells: they were sized from these very centres.
     p.cx = CellOf(h.c.x, g.inv);
     p.cz = CellOf(h.c.z, g.inv);
-    p.pos = g.Block(h.layerBit) + static_cast<uint32_t>(p.cz - g.oz) * static_cast<uint32_t>(g.nx) +
-            static_cast<uint32_t>(p.cx - g.ox);
+    p.pos = g.Block(h.layerBit) + g.Cell(int64_t{p.cx} - g.ox, int64_t{p.cz} - g.oz);
     ++cellStart_[p.pos + 1];
   }
   for (uint32_t k = 1; k <= cells; ++k) cellStart_[k] += cellStart_[k - 1];
@@ -708,6 +706,25 @@ uint32_t PhysicsWorld::NextStamp() const {
   return stamp_;
 }
 
+// Calls fn(begin, end) for the runs of entries of the cells [x0, x1] x [z0, z1] (numbered
+// within the level) of a block, one run per line of cells.
+template <class Fn>
+void PhysicsWorld::ForEachRun(const Level& g, uint32_t block, int64_t x0, int64_t x1, int64_t z0, int64_t z1,
+                              Fn&& fn) const {
+  if (x0 > x1 || z0 > z1) return;
+  if (g.zLines) {
+    for (int64_t x = x0; x <= x1; ++x) {
+      const uint32_t line = block + g.Cell(x, 0);
+      fn(cellStart_[line + z0], cellStart_[line + z1 + 1]);
+    }
+  } else {
+    for (int64_t z = z0; z <= z1; ++z) {
+      const uint32_t line = block + g.Cell(0, z);
+      fn(cellStart_[line + x0], cellStart_[line + x1 + 1]);
+    }
+  }
+}
+
 // Calls fn(entry position) for every grid entry on a layer in `mask` whose bounding sphere's
 // centre lies in a cell that could hold a sphere reaching into [lo, hi]. Each collider is in
 // one cell only, so nobody is met twice. Big and loose colliders are left to the caller.
@@ -720,16 +737,14 @@ void PhysicsWorld::ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const 
     int32_t x0, x1, z0, z1;
     if (!g.Span(lo.x - reach, hi.x + reach, false, x0, x1) || !g.Span(lo.z - reach, hi.z + reach, true, z0, z1))
       continue;
-    for (uint32_t m = mask & g.layers; m; m &= m - 1) {
-      const uint32_t block = g.Block(m & (~m + 1));
-      for (int32_t z = z0; z <= z1; ++z) {
-        const uint32_t row = block + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
-        for (uint32_t k = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; k < end; ++k)
+    for (uint32_t m = mask & g.layers; m; m &= m - 1)
+      ForEachRun(g, g.Block(m & (~m + 1)), x0, x1, z0, z1, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t k = begin; k < end; ++k)
           if (elayer_[k] & mask) fn(k);
-      }
-    }
+      });
   }
 }
+
 
 // Calls fn(index) for the gridded colliders near the swept sphere o + t d (t in [0, maxT],
 // radius `radius`), cell by cell along the ray, stopping once the next cell starts beyond
@@ -762,11 +777,9 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
       const int64_t x1 = std::min<int64_t>(int64_t{ci} + k - g.ox, g.nx - 1);
       const int64_t z0 = std::max<int64_t>(int64_t{cj} - k - g.oz, 0);
       const int64_t z1 = std::min<int64_t>(int64_t{cj} + k - g.oz, g.nz - 1);
-      for (uint32_t m = mask & g.layers; m; m &= m - 1) {
-        const uint64_t block = g.Block(m & (~m + 1));
-        for (int64_t z = z0; z <= z1 && x0 <= x1; ++z) {
-          const uint64_t row = block + static_cast<uint64_t>(z) * static_cast<uint64_t>(g.nx);
-          for (uint32_t j = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; j < end; ++j) {
+      for (uint32_t m = mask & g.layers; m; m &= m - 1)
+        ForEachRun(g, g.Block(m & (~m + 1)), x0, x1, z0, z1, [&](uint32_t begin, uint32_t end) {
+          for (uint32_t j = begin; j < end; ++j) {
             if (!(elayer_[j] & mask)) continue;
             // Cheap reject before touching the collider: its bounding sphere misses the sweep.
             const EntrySphere& e = esphere_[j];
@@ -779,8 +792,7 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
             cand[i].stamp = stamp;
             fn(i);
           }
-        }
-      }
+        });
       return true;
     });
   }
@@ -897,21 +909,26 @@ void PhysicsWorld::Overlap(Vec3 center, float radius, LayerSet mask, std::vector
     const Level& g = grid_[l];
     if (!g.built) continue;
     const float reach = (radius + g.maxR) * 1.001f + 1e-4f;
-    int32_t z0, z1;
-    if (!g.Span(center.z - reach, center.z + reach, true, z0, z1)) continue;
+    // Across the level's lines of cells (a for across, b for along them).
+    const bool zLines = g.zLines;
+    const float ca = zLines ? center.x : center.z, cb = zLines ? center.z : center.x;
+    const int32_t oa = zLines ? g.ox : g.oz;
+    const uint32_t stride = static_cast<uint32_t>(zLines ? g.nz : g.nx);
+    int32_t a0, a1;
+    if (!g.Span(ca - reach, ca + reach, !zLines, a0, a1)) continue;
     // Slack for rounding in the cell bounds below, far above it and far below a cell.
     const float slack = (std::fabs(center.x) + std::fabs(center.z) + reach + g.cell) * 1e-5f;
-    for (int32_t z = z0; z <= z1; ++z) {
-      // Distance in z from the centre to this row of cells, and so the reach along the row.
-      const float rz0 = static_cast<float>(g.oz + z) * g.cell, rz1 = rz0 + g.cell;
-      float dz = center.z < rz0 ? rz0 - center.z : (center.z > rz1 ? center.z - rz1 : 0.0f);
-      dz = std::max(dz - slack, 0.0f);
-      const float half = std::sqrt(std::max(reach * reach - dz * dz, 0.0f)) + slack;
-      int32_t x0, x1;
-      if (!g.Span(center.x - half, center.x + half, false, x0, x1)) continue;
+    for (int32_t a = a0; a <= a1; ++a) {
+      // Distance across from the centre to this line of cells, and so the reach along it.
+      const float ra0 = static_cast<float>(oa + a) * g.cell, ra1 = ra0 + g.cell;
+      float da = ca < ra0 ? ra0 - ca : (ca > ra1 ? ca - ra1 : 0.0f);
+      da = std::max(da - slack, 0.0f);
+      const float half = std::sqrt(std::max(reach * reach - da * da, 0.0f)) + slack;
+      int32_t b0, b1;
+      if (!g.Span(cb - half, cb + half, zLines, b0, b1)) continue;
       for (uint32_t m = mask.bits & g.layers; m; m &= m - 1) {
-        const uint32_t row = g.Block(m & (~m + 1)) + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
-        const uint32_t begin = cellStart_[row + x0], end = cellStart_[row + x1 + 1];
+        const uint32_t line = g.Block(m & (~m + 1)) + static_cast<uint32_t>(a) * stride;
+        const uint32_t begin = cellStart_[line + b0], end = cellStart_[line + b1 + 1];
         ScanRowForSphere(begin, end, center, radius, mask.bits, skipWord, found, foundWords, n, emit);
       }
     }

@@ -183,9 +183,11 @@ class PhysicsWorld {
     uint32_t pos = 0;        // in the grid's entries, the big list or the loose list
   };
   // One level of the grid as last built: cells [ox, ox + nx) x [oz, oz + nz) of edge `cell`.
-  // Each layer with colliders on the level has a block of its own of these cells, row by row
-  // (z outer), the blocks by layer from cellStart_[start]: a query for some layers never reads
-  // the entries of the others.
+  // Each layer with colliders on the level has a block of its own of these cells, the blocks by
+  // layer from cellStart_[start]: a query for some layers never reads the entries of the
+  // others. Within a block the cells run in lines along the level's narrower side (along x
+  // unless fewer cells lie along z), so that a collider stepping into any neighbouring cell
+  // moves its entry past a few cells at most.
   struct Level {
     bool built = false;
     float cell = 1, inv = 1;
@@ -193,6 +195,11 @@ class PhysicsWorld {
     uint32_t start = 0;
     uint32_t layers = 0;  // the layers with a block
     uint32_t area = 0;    // nx * nz
+    bool zLines = false;  // lines run along z: cell (x, z) is x * nz + z in its block
+    // A cell's place in its block, from its cell numbers within the level.
+    uint32_t Cell(int64_t x, int64_t z) const {
+      return static_cast<uint32_t>(zLines ? x * nz + z : z * nx + x);
+    }
     // The first cell of a layer's block (the layer must have one).
     uint32_t Block(uint32_t layerBit) const {
       return start + static_cast<uint32_t>(__builtin_popcount(layers & (layerBit - 1))) * area;
@@ -216,6 +223,8 @@ class PhysicsWorld {
   void ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, float radius, uint32_t maskBits, uint32_t skipWord,
                         uint64_t* found, uint64_t* foundWords, size_t& n, Emit&& emit) const;
   template <class Fn> void ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const;
+  template <class Fn>
+  void ForEachRun(const Level& g, uint32_t block, int64_t x0, int64_t x1, int64_t z0, int64_t z1, Fn&& fn) const;
   template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const;
   template <class T, class Make>
   void Overlap(Vec3 center, float radius, LayerSet mask, std::vector<T>& out, bool includeTriggers, Make make) const;

@@ -41,7 +41,7 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
     draw.GridLevel(l, g.cell, at(g.ox, g.oz, g.lo.y), at(g.ox + g.nx, g.oz + g.nz, g.hi.y));
     for (int32_t z = 0; z < g.nz; ++z) {
       for (int32_t x = 0; x < g.nx; ++x) {
-        const uint32_t cell = static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x);
+        const uint32_t cell = g.Cell(x, z);
         int n = 0;
         for (uint32_t m = layers.bits & g.layers; m; m &= m - 1) {
           const uint32_t b = g.Block(m & (~m + 1)) + cell;
