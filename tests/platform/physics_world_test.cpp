@@ -16,6 +16,31 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+// Every hit of the ray in `grid` against those in `ref` (a world without the grid).
+::testing::AssertionResult SameHits(PhysicsWorld& ref, PhysicsWorld& grid, Vec3 from, Vec3 dir, float maxD,
+                                    LayerSet mask) {
+  std::vector<RayHit> allRef, all;
+  ref.RaycastAll(from, dir, maxD, mask, allRef);
+  grid.RaycastAll(from, dir, maxD, mask, all);
+  if (all.size() != allRef.size())
+    return ::testing::AssertionFailure() << all.size() << " hits instead of " << allRef.size();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (!(all[i].collider == allRef[i].collider)) return ::testing::AssertionFailure() << "hit " << i << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+// One step's trigger contacts in `grid` against those in `ref`.
+::testing::AssertionResult SameContacts(PhysicsWorld& ref, PhysicsWorld& grid) {
+  std::vector<TriggerEvent> evRef, ev;
+  ref.Step(evRef);
+  grid.Step(ev);
+  if (ev.size() != evRef.size())
+    return ::testing::AssertionFailure() << ev.size() << " contact events instead of " << evRef.size();
+  for (size_t i = 0; i < ev.size(); ++i)
+    if (!(ev[i].a == evRef[i].a)) return ::testing::AssertionFailure() << "event " << i << " differs";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(PhysicsWorld, IdsStayInvalidAfterRemovalAndSlotsAreReusedLastFreedFirst) {
   PhysicsWorld w;
   ColliderId a = w.AddSphere(100, 1, {0, 0, 0}, 1);
@@ -267,8 +292,6 @@ TEST(PhysicsGrid, FarFlungClustersAgreeWithBruteForce) {
         bodies.push_back(b);
       }
     std::vector<ColliderId> outRef, out;
-    std::vector<RayHit> allRef, all;
-    std::vector<TriggerEvent> evRef, ev;
     for (int round = 0; round < 12; ++round) {
       for (const Vec3& spot : spots) {
         for (float r : {0.0f, 3.0f, 9.0f}) {
@@ -292,21 +315,13 @@ TEST(PhysicsGrid, FarFlungClustersAgreeWithBruteForce) {
             EXPECT_EQ(hit.collider, hitRef.collider);
           }
         }
-        ref.RaycastAll(from, {1, 0, 0.1f}, 40, LayerSet::All(), allRef);
-        grid.RaycastAll(from, {1, 0, 0.1f}, 40, LayerSet::All(), all);
-        ASSERT_EQ(all.size(), allRef.size());
-        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].collider, allRef[i].collider);
+        ASSERT_TRUE(SameHits(ref, grid, from, {1, 0, 0.1f}, 40, LayerSet::All())) << "round " << round;
       }
       ref.OverlapSphere({}, kInf, LayerSet::All(), outRef);
       grid.OverlapSphere({}, kInf, LayerSet::All(), out);
       EXPECT_EQ(out.size(), bodies.size());
       EXPECT_EQ(out, outRef);
-      evRef.clear();
-      ev.clear();
-      ref.Step(evRef);
-      grid.Step(ev);
-      ASSERT_EQ(ev.size(), evRef.size()) << "round " << round;
-      for (size_t i = 0; i < ev.size(); ++i) EXPECT_EQ(ev[i].a, evRef[i].a);
+      ASSERT_TRUE(SameContacts(ref, grid)) << "round " << round;
       // Everyone drifts by up to a cell; every tenth one jumps to another cluster.
       for (size_t i = 0; i < bodies.size(); ++i) {
         Body& b = bodies[i];
@@ -353,8 +368,6 @@ TEST(PhysicsGrid, ACrowdMarchingAlongARoadAgreesWithBruteForce) {
       bodies.push_back(b);
     }
     std::vector<ColliderId> outRef, out;
-    std::vector<RayHit> allRef, all;
-    std::vector<TriggerEvent> evRef, ev;
     for (int round = 0; round < 80; ++round) {
       for (size_t i = 0; i < bodies.size(); ++i) {
         Body& b = bodies[i];
@@ -391,17 +404,9 @@ TEST(PhysicsGrid, ACrowdMarchingAlongARoadAgreesWithBruteForce) {
           EXPECT_EQ(hit.collider, hitRef.collider);
           EXPECT_EQ(hit.distance, hitRef.distance);
         }
-        ref.RaycastAll(from, dir, maxD, mask, allRef);
-        grid.RaycastAll(from, dir, maxD, mask, all);
-        ASSERT_EQ(all.size(), allRef.size()) << "round " << round << " query " << q;
-        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].collider, allRef[i].collider);
+        ASSERT_TRUE(SameHits(ref, grid, from, dir, maxD, mask)) << "round " << round << " query " << q;
       }
-      evRef.clear();
-      ev.clear();
-      ref.Step(evRef);
-      grid.Step(ev);
-      ASSERT_EQ(ev.size(), evRef.size()) << "round " << round;
-      for (size_t i = 0; i < ev.size(); ++i) EXPECT_EQ(ev[i].a, evRef[i].a);
+      ASSERT_TRUE(SameContacts(ref, grid)) << "round " << round;
     }
   }
 }
