@@ -266,6 +266,7 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
   Candidate& h = candidates_[index];
   h.layerBit = 1u << layer;
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
+  triggers_ += trigger;
   h.kind = kind;
   h.gen = slots_.generation(index);
   ++count_;
@@ -365,6 +366,7 @@ void PhysicsWorld::Remove(ColliderId id) {
   if (!Valid(id)) return;
   Unlink(id.index);
   Slot& s = slots_[id.index];
+  triggers_ -= (candidates_[id.index].flags & kTrigger) != 0;
   candidates_[id.index].flags = 0;
   std::vector<float>().swap(s.heights);
   slots_.Remove(id.index);
@@ -381,6 +383,7 @@ void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
 void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
   if (!Check(id, "SetTrigger")) return;
   uint8_t& f = candidates_[id.index].flags;
+  triggers_ += static_cast<size_t>(trigger) - static_cast<size_t>((f & kTrigger) != 0);
   f = trigger ? (f | kTrigger) : (f & ~kTrigger);
   SyncMeta(id.index);
 }
@@ -1063,7 +1066,8 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
 void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
   EnsureGrid();
   pairs_.clear();
-  for (uint32_t i = 0; i < slots_.size(); ++i) {
+  // Contacts need a trigger: a world without one skips the pass over every collider.
+  for (uint32_t i = 0; triggers_ > 0 && i < slots_.size(); ++i) {
     const Candidate& hi = candidates_[i];
     if ((hi.flags & (kLive | kTrigger)) != (kLive | kTrigger)) continue;
     const Slot& si = slots_[i];

@@ -259,6 +259,7 @@ class PhysicsWorld {
   mutable uint32_t stamp_ = 0;
   uint32_t ignore_[kLayerCount] = {};
   size_t count_ = 0;
+  size_t triggers_ = 0;  // colliders flagged as triggers
   std::vector<Pair> pairs_, prevPairs_;
 };
 
