@@ -774,12 +774,25 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
     const float cell = g.cell;
     const int32_t k = static_cast<int32_t>(
         std::min(std::ceil(pad / cell + 1e-4f), static_cast<float>(std::max(g.nx, g.nz))));
+    bool first = true;
+    int32_t pi = 0, pj = 0;
     WalkCells(o.x, o.z, d.x, d.z, 0.0f, 0.0f, cell, cell, t0, t1, [&](int32_t ci, int32_t cj, float tEnter) {
       if (tEnter > best) return false;
-      const int64_t x0 = std::max<int64_t>(int64_t{ci} - k - g.ox, 0);
-      const int64_t x1 = std::min<int64_t>(int64_t{ci} + k - g.ox, g.nx - 1);
-      const int64_t z0 = std::max<int64_t>(int64_t{cj} - k - g.oz, 0);
-      const int64_t z1 = std::min<int64_t>(int64_t{cj} + k - g.oz, g.nz - 1);
+      // The cells within k of this one: all of them at the first cell, then only the line of
+      // them that this step brought within reach. The walk moves one cell at a time and never
+      // back, so the cells met before hold the rest, and no cell is read twice.
+      int64_t x0 = int64_t{ci} - k, x1 = int64_t{ci} + k, z0 = int64_t{cj} - k, z1 = int64_t{cj} + k;
+      if (!first) {
+        if (ci != pi) x0 = x1 = ci > pi ? x1 : x0;
+        else z0 = z1 = cj > pj ? z1 : z0;
+      }
+      first = false;
+      pi = ci;
+      pj = cj;
+      x0 = std::max<int64_t>(x0 - g.ox, 0);
+      x1 = std::min<int64_t>(x1 - g.ox, g.nx - 1);
+      z0 = std::max<int64_t>(z0 - g.oz, 0);
+      z1 = std::min<int64_t>(z1 - g.oz, g.nz - 1);
       for (uint32_t m = mask & g.layers; m; m &= m - 1)
         ForEachRun(g, g.Block(m & (~m + 1)), x0, x1, z0, z1, [&](uint32_t begin, uint32_t end) {
           for (uint32_t j = begin; j < end; ++j) {
