@@ -62,7 +62,7 @@ namespace {
 struct PhysicsState {
   std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();
   std::vector<ObjId> dirty;  // ids, not nodes: a queued object may be destroyed before the next query
-  std::vector<ColliderId> ids;
+  std::vector<uint64_t> users;
   std::vector<RayHit> hits;
   std::vector<TriggerEvent> events;
 };
@@ -97,7 +97,16 @@ bool ToHit(const RayHit& h, RaycastHit& out) {
 }  // namespace
 
 namespace internal {
-void QueuePhysicsSync(ObjectNode* n) { ThePhysics().dirty.push_back(n->id); }
+// Objects moved a moment ago are still in the cache: bringing their colliders up to date in
+// small batches as play moves them costs far less than one pass over all of them before the
+// next query, by when a big wave has pushed them out. (The batch is synced before `n` joins
+// it: `n` is being changed right now.)
+void QueuePhysicsSync(ObjectNode* n) {
+  constexpr size_t kSyncBatch = 32;
+  PhysicsState& p = ThePhysics();
+  if (p.dirty.size() >= kSyncBatch) Physics::Sync();
+  p.dirty.push_back(n->id);
+}
 void PhysicsLayerChanged(ObjectNode* n) {
   for (auto& c : n->components)
     if (c->Type().IsA(TypeOf<Collider>())) {
@@ -280,9 +289,9 @@ bool Physics::SphereCast(Vec3 origin, float radius, Vec3 dir, RaycastHit& hit, f
 void Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<Collider*>& out) {
   out.clear();
   PhysicsState& p = ThePhysics();
-  World().OverlapSphere(center, radius, mask, p.ids, true);
-  ReserveFor(out, p.ids.size());
-  for (ColliderId id : p.ids) out.push_back(ColliderOf(p.world->User(id)));
+  World().OverlapSphereUsers(center, radius, mask, p.users, true);
+  ReserveFor(out, p.users.size());
+  for (uint64_t u : p.users) out.push_back(ColliderOf(u));
 }
 std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask) {
   std::vector<Collider*> out;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -155,20 +156,22 @@ bool CastHeightField(const Slot& s, Vec3 o, Vec3 d, float r, float maxT, shapes:
   return found;
 }
 
-bool CastSlot(const Slot& s, ShapeKind kind, Vec3 o, Vec3 d, float r, float maxT, shapes::Hit& hit) {
-  switch (kind) {
-    case ShapeKind::Sphere: return shapes::CastSphere(o, d, r, maxT, s.center, s.radius, hit);
+using Candidate = PhysicsWorld::Candidate;
+
+bool CastSlot(const Candidate& h, const Slot& s, Vec3 o, Vec3 d, float r, float maxT, shapes::Hit& hit) {
+  switch (h.kind) {
+    case ShapeKind::Sphere: return shapes::CastSphere(o, d, r, maxT, h.c, h.r, hit);
     case ShapeKind::Box: return shapes::CastBox(o, d, r, maxT, s.box, hit);
     case ShapeKind::HeightField: return CastHeightField(s, o, d, r, maxT, hit);
   }
   return false;
 }
 
-bool OverlapSphereSlot(const Slot& s, ShapeKind kind, Vec3 c, float r) {
-  switch (kind) {
+bool OverlapSphereSlot(const Candidate& h, const Slot& s, Vec3 c, float r) {
+  switch (h.kind) {
     case ShapeKind::Sphere: {
-      float rr = s.radius + r;
-      return (s.center - c).SqrMagnitude() <= rr * rr;
+      float rr = h.r + r;
+      return (h.c - c).SqrMagnitude() <= rr * rr;
     }
     case ShapeKind::Box: return shapes::SphereBox(c, r, s.box);
     case ShapeKind::HeightField: return SphereHeightField(s, c, r, false);
@@ -176,11 +179,11 @@ bool OverlapSphereSlot(const Slot& s, ShapeKind kind, Vec3 c, float r) {
   return false;
 }
 
-bool OverlapSlots(const Slot& a, ShapeKind ka, const Slot& b, ShapeKind kb) {
-  if (ka > kb) return OverlapSlots(b, kb, a, ka);
-  if (ka == ShapeKind::Sphere) return OverlapSphereSlot(b, kb, a.center, a.radius);
-  if (ka == ShapeKind::Box) {
-    if (kb == ShapeKind::Box) return shapes::BoxBox(a.box, b.box);
+bool OverlapSlots(const Candidate& ha, const Slot& a, const Candidate& hb, const Slot& b) {
+  if (ha.kind > hb.kind) return OverlapSlots(hb, b, ha, a);
+  if (ha.kind == ShapeKind::Sphere) return OverlapSphereSlot(hb, b, ha.c, ha.r);
+  if (ha.kind == ShapeKind::Box) {
+    if (hb.kind == ShapeKind::Box) return shapes::BoxBox(a.box, b.box);
     return BoxHeightField(b, a.box, a.lo, a.hi);
   }
   return false;  // two height fields never touch
@@ -220,14 +223,17 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Reserve(size_t colliders) {
   slots_.Reserve(colliders);
   candidates_.reserve(colliders);
+  users_.reserve(colliders);
   place_.reserve(colliders);
-  for (auto* v : {&ex_, &ey_, &ez_, &er_}) v->reserve(colliders + 4);
+  esphere_.reserve(colliders + 4);
   for (auto* v : {&elayer_, &eword_}) v->reserve(colliders + 4);
   loose_.reserve(colliders);
 }
 
 bool PhysicsWorld::Valid(ColliderId id) const {
-  return slots_.Matches(id.index, id.gen) && (candidates_[id.index].flags & kAlive);
+  if (id.gen == 0 || id.index >= candidates_.size()) return false;
+  const Candidate& h = candidates_[id.index];
+  return h.gen == id.gen && (h.flags & kAlive);
 }
 
 bool PhysicsWorld::Check(ColliderId id, const char* op) const {
@@ -237,7 +243,7 @@ bool PhysicsWorld::Check(ColliderId id, const char* op) const {
   return false;
 }
 
-uint64_t PhysicsWorld::User(ColliderId id) const { return Valid(id) ? slots_[id.index].user : 0; }
+uint64_t PhysicsWorld::User(ColliderId id) const { return Valid(id) ? users_[id.index] : 0; }
 int PhysicsWorld::Layer(ColliderId id) const { return Valid(id) ? slots_[id.index].layer : -1; }
 ShapeKind PhysicsWorld::Kind(ColliderId id) const { return Valid(id) ? candidates_[id.index].kind : ShapeKind::Sphere; }
 bool PhysicsWorld::Enabled(ColliderId id) const { return Valid(id) && (candidates_[id.index].flags & kEnabled); }
@@ -251,15 +257,18 @@ ColliderId PhysicsWorld::NewSlot(uint64_t user, int layer, bool trigger, ShapeKi
   uint32_t index = slots_.Add();
   if (index >= candidates_.size()) {
     candidates_.emplace_back();
+    users_.emplace_back();
     place_.emplace_back();
   }
   Slot& s = slots_[index];
-  s.user = user;
+  users_[index] = user;
   s.layer = layer;
   Candidate& h = candidates_[index];
   h.layerBit = 1u << layer;
   h.flags = kAlive | kEnabled | (trigger ? kTrigger : 0);
+  triggers_ += trigger;
   h.kind = kind;
+  h.gen = slots_.generation(index);
   ++count_;
   return {index, slots_.generation(index)};
 }
@@ -270,10 +279,15 @@ static bool CheckLayer(int layer, const char* op) {
   return false;
 }
 
-static bool CheckSphere(Vec3 c, float r, const char* op) {
-  if (Finite(c) && Finite(r) && r >= 0.0f) return true;
+[[gnu::cold, gnu::noinline]] static void ReportBadSphere(Vec3 c, float r, const char* op) {
   Log::Error(fmt::format("physics: {}: sphere at ({}, {}, {}) radius {} is not a finite non-negative size", op,
                          c.x, c.y, c.z, r));
+}
+
+// Asked on every move of every sphere: the message is kept out of the way.
+static inline bool CheckSphere(Vec3 c, float r, const char* op) {
+  if (Finite(c) && Finite(r) && r >= 0.0f) [[likely]] return true;
+  ReportBadSphere(c, r, op);
   return false;
 }
 
@@ -290,9 +304,9 @@ ColliderId PhysicsWorld::AddSphere(uint64_t user, int layer, Vec3 center, float 
   if (!CheckLayer(layer, "AddSphere") || !CheckSphere(center, radius, "AddSphere")) return {};
   ColliderId id = NewSlot(user, layer, trigger, ShapeKind::Sphere);
   if (!id) return id;
-  Slot& s = slots_[id.index];
-  s.center = center;
-  s.radius = radius;
+  Candidate& h = candidates_[id.index];
+  h.c = center;
+  h.r = radius;
   UpdateBounds(id.index);
   return id;
 }
@@ -352,6 +366,7 @@ void PhysicsWorld::Remove(ColliderId id) {
   if (!Valid(id)) return;
   Unlink(id.index);
   Slot& s = slots_[id.index];
+  triggers_ -= (candidates_[id.index].flags & kTrigger) != 0;
   candidates_[id.index].flags = 0;
   std::vector<float>().swap(s.heights);
   slots_.Remove(id.index);
@@ -368,6 +383,7 @@ void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
 void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
   if (!Check(id, "SetTrigger")) return;
   uint8_t& f = candidates_[id.index].flags;
+  triggers_ += static_cast<size_t>(trigger) - static_cast<size_t>((f & kTrigger) != 0);
   f = trigger ? (f | kTrigger) : (f & ~kTrigger);
   SyncMeta(id.index);
 }
@@ -375,12 +391,15 @@ void PhysicsWorld::SetTrigger(ColliderId id, bool trigger) {
 void PhysicsWorld::SetLayer(ColliderId id, int layer) {
   if (!Check(id, "SetLayer") || !CheckLayer(layer, "SetLayer")) return;
   slots_[id.index].layer = layer;
-  candidates_[id.index].layerBit = 1u << layer;
-  SyncMeta(id.index);
+  Candidate& h = candidates_[id.index];
+  if (h.layerBit == 1u << layer) return;
+  h.layerBit = 1u << layer;
+  // Its grid entry is in the old layer's block: it waits in the loose list for the next build.
+  if (place_[id.index].where == Where::Grid) MakeLoose(id.index);
 }
 
 void PhysicsWorld::SetUser(ColliderId id, uint64_t user) {
-  if (Check(id, "SetUser")) slots_[id.index].user = user;
+  if (Check(id, "SetUser")) users_[id.index] = user;
 }
 
 void PhysicsWorld::SetSphere(ColliderId id, Vec3 center, float radius) {
@@ -390,9 +409,9 @@ void PhysicsWorld::SetSphere(ColliderId id, Vec3 center, float radius) {
     return;
   }
   if (!CheckSphere(center, radius, "SetSphere")) return;
-  Slot& s = slots_[id.index];
-  s.center = center;
-  s.radius = radius;
+  Candidate& h = candidates_[id.index];
+  h.c = center;
+  h.r = radius;
   UpdateBounds(id.index);
 }
 
@@ -421,19 +440,14 @@ void PhysicsWorld::SetHeightFieldOrigin(ColliderId id, Vec3 origin) {
   UpdateBounds(id.index);
 }
 
+// A sphere's candidate already holds its shape (set by the caller); the other shapes' bounds
+// and bounding spheres follow from their records.
 void PhysicsWorld::UpdateBounds(uint32_t index) {
-  Slot& s = slots_[index];
   Candidate& h = candidates_[index];
   switch (h.kind) {
-    case ShapeKind::Sphere: {
-      Vec3 r{s.radius, s.radius, s.radius};
-      s.lo = s.center - r;
-      s.hi = s.center + r;
-      h.c = s.center;
-      h.r = s.radius;
-      break;
-    }
+    case ShapeKind::Sphere: break;
     case ShapeKind::Box: {
+      Slot& s = slots_[index];
       Vec3 e = shapes::BoxAabbHalf(s.box);
       s.lo = s.box.c - e;
       s.hi = s.box.c + e;
@@ -442,6 +456,7 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
       break;
     }
     case ShapeKind::HeightField: {
+      Slot& s = slots_[index];
       s.lo = {s.origin.x, s.origin.y + s.hMin, s.origin.z};
       s.hi = {s.origin.x + static_cast<float>(s.sx - 1) * s.cellX, s.origin.y + s.hMax,
               s.origin.z + static_cast<float>(s.sz - 1) * s.cellZ};
@@ -469,12 +484,11 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
   }
   if (p.where == Where::Grid && p.level == level) {
     Level& g = grid_[level];
-    if (CellOf(h.c.x, g.inv) == p.cx && CellOf(h.c.z, g.inv) == p.cz) {
-      // Still in its cell: refresh its entry in place.
-      ex_[p.pos] = h.c.x;
-      ey_[p.pos] = h.c.y;
-      ez_[p.pos] = h.c.z;
-      er_[p.pos] = h.r;
+    const int32_t cx = CellOf(h.c.x, g.inv), cz = CellOf(h.c.z, g.inv);
+    // Still in its cell, or moved to one close by in the level's cell order: its entry is
+    // refreshed there.
+    if ((cx == p.cx && cz == p.cz) || MoveEntry(index, cx, cz)) {
+      esphere_[p.pos] = {h.c.x, h.c.y, h.c.z, h.r};
       g.maxR = std::max(g.maxR, h.r);
       g.lo = Vec3::Min(g.lo, h.c);
       g.hi = Vec3::Max(g.hi, h.c);
@@ -482,11 +496,61 @@ void PhysicsWorld::UpdateBounds(uint32_t index) {
     }
   }
   // A new cell: tested by every query until the grid is next built.
-  Unlink(index);
-  p.where = Where::Loose;
   p.level = static_cast<uint8_t>(level);
+  MakeLoose(index);
+}
+
+void PhysicsWorld::MakeLoose(uint32_t index) {
+  Unlink(index);
+  Place& p = place_[index];
+  p.where = Where::Loose;
   p.pos = static_cast<uint32_t>(loose_.size());
   loose_.push_back(index);
+}
+
+// A level's cells lie one after another in the entry arrays, so an entry moves to a cell k
+// places later by k swaps: it trades places with the last entry of its cell, and the boundary
+// to the next cell moves down over it, until it is the first entry of the cell it wants (and
+// the same way back for an earlier cell). The order of entries within a cell means nothing to
+// any query. Refused (the caller lists the collider as loose) for a cell outside the level as
+// built or too many cells away.
+bool PhysicsWorld::MoveEntry(uint32_t index, int32_t cx, int32_t cz) {
+  constexpr int64_t kMostSwaps = 64;
+  Place& p = place_[index];
+  const Level& g = grid_[p.level];
+  if (cx < g.ox || cz < g.oz || int64_t{cx} - g.ox >= g.nx || int64_t{cz} - g.oz >= g.nz) return false;
+  const uint32_t block = g.Block(candidates_[index].layerBit);
+  auto cellIndex = [&](int32_t x, int32_t z) { return block + g.Cell(int64_t{x} - g.ox, int64_t{z} - g.oz); };
+  const uint32_t from = cellIndex(p.cx, p.cz), to = cellIndex(cx, cz);
+  if (std::abs(int64_t{to} - int64_t{from}) > kMostSwaps) return false;
+  // Trades the entries at a and b; the other entry's owner (when it still owns it: a dead
+  // entry names a collider that is gone or listed elsewhere) learns its new place.
+  uint32_t at = p.pos;
+  auto swapTo = [&](uint32_t b) {
+    if (b == at) return;
+    const uint32_t other = eword_[b] & kMetaIndex;
+    std::swap(esphere_[at], esphere_[b]);
+    std::swap(elayer_[at], elayer_[b]);
+    std::swap(eword_[at], eword_[b]);
+    Place& q = place_[other];
+    if (q.where == Where::Grid && q.pos == b) q.pos = at;
+    at = b;
+  };
+  if (to > from) {
+    for (uint32_t c = from; c < to; ++c) {
+      swapTo(cellStart_[c + 1] - 1);
+      --cellStart_[c + 1];
+    }
+  } else {
+    for (uint32_t c = from; c > to; --c) {
+      swapTo(cellStart_[c]);
+      ++cellStart_[c];
+    }
+  }
+  p.pos = at;
+  p.cx = cx;
+  p.cz = cz;
+  return true;
 }
 
 void PhysicsWorld::SyncMeta(uint32_t index) const {
@@ -543,7 +607,7 @@ void PhysicsWorld::Rebuild() const {
   struct Extent {
     Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
     float maxR = 0;
-    uint32_t n = 0;
+    uint32_t n = 0, layers = 0;
   };
   Extent ext[kMaxLevels];
   const uint32_t count = static_cast<uint32_t>(place_.size());
@@ -555,6 +619,7 @@ void PhysicsWorld::Rebuild() const {
     e.lo = Vec3::Min(e.lo, h.c);
     e.hi = Vec3::Max(e.hi, h.c);
     e.maxR = std::max(e.maxR, h.r);
+    e.layers |= h.layerBit;
     ++e.n;
   }
   uint32_t cells = 0, entries = 0;
@@ -587,20 +652,21 @@ void PhysicsWorld::Rebuild() const {
       cell *= 2.0f;
     }
     g.start = cells;
+    g.layers = e.layers;
+    g.area = static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.nz);
+    g.zLines = g.nz < g.nx;
     g.maxR = e.maxR;
     g.lo = e.lo;
     g.hi = e.hi;
-    cells += static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.nz);
+    cells += static_cast<uint32_t>(__builtin_popcount(g.layers)) * g.area;
     entries += e.n;
   }
   // Headroom, so that colliders spreading a row or two wider later need no new block.
   if (cellStart_.capacity() < cells + 1) cellStart_.reserve(cells + 1 + cells / 4 + 64);
   cellStart_.assign(cells + 1, 0);
   entries_ = entries;
-  for (auto* v : {&ex_, &ey_, &ez_, &er_}) {
-    v->resize(entries + 4);
-    std::fill(v->end() - 4, v->end(), 0.0f);
-  }
+  esphere_.resize(entries + 4);
+  std::fill(esphere_.end() - 4, esphere_.end(), EntrySphere{});
   for (auto* v : {&elayer_, &eword_}) {
     v->resize(entries + 4);
     std::fill(v->end() - 4, v->end(), 0u);
@@ -613,8 +679,7 @@ void PhysicsWorld::Rebuild() const {
     // Within the level's cells: they were sized from these very centres.
     p.cx = CellOf(h.c.x, g.inv);
     p.cz = CellOf(h.c.z, g.inv);
-    p.pos = g.start + static_cast<uint32_t>(p.cz - g.oz) * static_cast<uint32_t>(g.nx) +
-            static_cast<uint32_t>(p.cx - g.ox);
+    p.pos = g.Block(h.layerBit) + g.Cell(int64_t{p.cx} - g.ox, int64_t{p.cz} - g.oz);
     ++cellStart_[p.pos + 1];
   }
   for (uint32_t k = 1; k <= cells; ++k) cellStart_[k] += cellStart_[k - 1];
@@ -625,10 +690,7 @@ void PhysicsWorld::Rebuild() const {
     const Candidate& h = candidates_[i];
     p.pos = k;
     p.where = Where::Grid;
-    ex_[k] = h.c.x;
-    ey_[k] = h.c.y;
-    ez_[k] = h.c.z;
-    er_[k] = h.r;
+    esphere_[k] = {h.c.x, h.c.y, h.c.z, h.r};
     elayer_[k] = (h.flags & kLive) == kLive ? h.layerBit : 0u;
     eword_[k] = i | ((h.flags & kTrigger) ? kMetaTrigger : 0u) | (h.kind != ShapeKind::Sphere ? kMetaShape : 0u);
   }
@@ -647,6 +709,25 @@ uint32_t PhysicsWorld::NextStamp() const {
   return stamp_;
 }
 
+// Calls fn(begin, end) for the runs of entries of the cells [x0, x1] x [z0, z1] (numbered
+// within the level) of a block, one run per line of cells.
+template <class Fn>
+void PhysicsWorld::ForEachRun(const Level& g, uint32_t block, int64_t x0, int64_t x1, int64_t z0, int64_t z1,
+                              Fn&& fn) const {
+  if (x0 > x1 || z0 > z1) return;
+  if (g.zLines) {
+    for (int64_t x = x0; x <= x1; ++x) {
+      const uint32_t line = block + g.Cell(x, 0);
+      fn(cellStart_[line + z0], cellStart_[line + z1 + 1]);
+    }
+  } else {
+    for (int64_t z = z0; z <= z1; ++z) {
+      const uint32_t line = block + g.Cell(0, z);
+      fn(cellStart_[line + x0], cellStart_[line + x1 + 1]);
+    }
+  }
+}
+
 // Calls fn(entry position) for every grid entry on a layer in `mask` whose bounding sphere's
 // centre lies in a cell that could hold a sphere reaching into [lo, hi]. Each collider is in
 // one cell only, so nobody is met twice. Big and loose colliders are left to the caller.
@@ -659,13 +740,14 @@ void PhysicsWorld::ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const 
     int32_t x0, x1, z0, z1;
     if (!g.Span(lo.x - reach, hi.x + reach, false, x0, x1) || !g.Span(lo.z - reach, hi.z + reach, true, z0, z1))
       continue;
-    for (int32_t z = z0; z <= z1; ++z) {
-      const uint32_t row = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
-      for (uint32_t k = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; k < end; ++k)
-        if (elayer_[k] & mask) fn(k);
-    }
+    for (uint32_t m = mask & g.layers; m; m &= m - 1)
+      ForEachRun(g, g.Block(m & (~m + 1)), x0, x1, z0, z1, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t k = begin; k < end; ++k)
+          if (elayer_[k] & mask) fn(k);
+      });
   }
 }
+
 
 // Calls fn(index) for the gridded colliders near the swept sphere o + t d (t in [0, maxT],
 // radius `radius`), cell by cell along the ray, stopping once the next cell starts beyond
@@ -692,27 +774,41 @@ void PhysicsWorld::WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t ma
     const float cell = g.cell;
     const int32_t k = static_cast<int32_t>(
         std::min(std::ceil(pad / cell + 1e-4f), static_cast<float>(std::max(g.nx, g.nz))));
+    bool first = true;
+    int32_t pi = 0, pj = 0;
     WalkCells(o.x, o.z, d.x, d.z, 0.0f, 0.0f, cell, cell, t0, t1, [&](int32_t ci, int32_t cj, float tEnter) {
       if (tEnter > best) return false;
-      const int64_t x0 = std::max<int64_t>(int64_t{ci} - k - g.ox, 0);
-      const int64_t x1 = std::min<int64_t>(int64_t{ci} + k - g.ox, g.nx - 1);
-      const int64_t z0 = std::max<int64_t>(int64_t{cj} - k - g.oz, 0);
-      const int64_t z1 = std::min<int64_t>(int64_t{cj} + k - g.oz, g.nz - 1);
-      for (int64_t z = z0; z <= z1 && x0 <= x1; ++z) {
-        const uint64_t row = g.start + static_cast<uint64_t>(z) * static_cast<uint64_t>(g.nx);
-        for (uint32_t j = cellStart_[row + x0], end = cellStart_[row + x1 + 1]; j < end; ++j) {
-          if (!(elayer_[j] & mask)) continue;
-          // Cheap reject before touching the collider: its bounding sphere misses the sweep.
-          const Vec3 c{ex_[j], ey_[j], ez_[j]};
-          float tc = std::clamp(Vec3::Dot(c - o, d), 0.0f, best);
-          float rr = er_[j] + radius + round;
-          if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
-          const uint32_t i = eword_[j] & kMetaIndex;
-          if (cand[i].stamp == stamp) continue;
-          cand[i].stamp = stamp;
-          fn(i);
-        }
+      // The cells within k of this one: all of them at the first cell, then only the line of
+      // them that this step brought within reach. The walk moves one cell at a time and never
+      // back, so the cells met before hold the rest, and no cell is read twice.
+      int64_t x0 = int64_t{ci} - k, x1 = int64_t{ci} + k, z0 = int64_t{cj} - k, z1 = int64_t{cj} + k;
+      if (!first) {
+        if (ci != pi) x0 = x1 = ci > pi ? x1 : x0;
+        else z0 = z1 = cj > pj ? z1 : z0;
       }
+      first = false;
+      pi = ci;
+      pj = cj;
+      x0 = std::max<int64_t>(x0 - g.ox, 0);
+      x1 = std::min<int64_t>(x1 - g.ox, g.nx - 1);
+      z0 = std::max<int64_t>(z0 - g.oz, 0);
+      z1 = std::min<int64_t>(z1 - g.oz, g.nz - 1);
+      for (uint32_t m = mask & g.layers; m; m &= m - 1)
+        ForEachRun(g, g.Block(m & (~m + 1)), x0, x1, z0, z1, [&](uint32_t begin, uint32_t end) {
+          for (uint32_t j = begin; j < end; ++j) {
+            if (!(elayer_[j] & mask)) continue;
+            // Cheap reject before touching the collider: its bounding sphere misses the sweep.
+            const EntrySphere& e = esphere_[j];
+            const Vec3 c{e.x, e.y, e.z};
+            float tc = std::clamp(Vec3::Dot(c - o, d), 0.0f, best);
+            float rr = e.r + radius + round;
+            if ((o + d * tc - c).SqrMagnitude() > rr * rr) continue;
+            const uint32_t i = eword_[j] & kMetaIndex;
+            if (cand[i].stamp == stamp) continue;
+            cand[i].stamp = stamp;
+            fn(i);
+          }
+        });
       return true;
     });
   }
@@ -737,10 +833,13 @@ void PhysicsWorld::ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, f
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(&eword_[j])))));  // kMetaShape is the sign bit
   };
   for (uint32_t j = begin; j < end; j += 4) {
-    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&ex_[j]), cx);
-    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&ey_[j]), cy);
-    const __m128 dz4 = _mm_sub_ps(_mm_loadu_ps(&ez_[j]), cz);
-    const __m128 rr = _mm_add_ps(_mm_loadu_ps(&er_[j]), rad);
+    __m128 x4 = _mm_load_ps(&esphere_[j].x), y4 = _mm_load_ps(&esphere_[j + 1].x);
+    __m128 z4 = _mm_load_ps(&esphere_[j + 2].x), r4 = _mm_load_ps(&esphere_[j + 3].x);
+    _MM_TRANSPOSE4_PS(x4, y4, z4, r4);
+    const __m128 dx = _mm_sub_ps(x4, cx);
+    const __m128 dy = _mm_sub_ps(y4, cy);
+    const __m128 dz4 = _mm_sub_ps(z4, cz);
+    const __m128 rr = _mm_add_ps(r4, rad);
     const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz4, dz4));
     const __m128 near = _mm_cmple_ps(d2, _mm_mul_ps(rr, rr));
     const __m128i off = _mm_or_si128(
@@ -764,8 +863,9 @@ void PhysicsWorld::ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, f
   }
 #else
   for (uint32_t j = begin; j < end; ++j) {
-    const float dx = ex_[j] - center.x, dy = ey_[j] - center.y, dz1 = ez_[j] - center.z;
-    const float rr = er_[j] + radius;
+    const EntrySphere& e = esphere_[j];
+    const float dx = e.x - center.x, dy = e.y - center.y, dz1 = e.z - center.z;
+    const float rr = e.r + radius;
     if ((elayer_[j] & maskBits) && !(eword_[j] & skipWord) && dx * dx + dy * dy + dz1 * dz1 <= rr * rr) emit(j);
   }
 #endif
@@ -773,6 +873,19 @@ void PhysicsWorld::ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, f
 
 void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<ColliderId>& out,
                                  bool includeTriggers) const {
+  Overlap(center, radius, mask, out, includeTriggers,
+          [this](uint32_t i) { return ColliderId{i, candidates_[i].gen}; });
+}
+
+void PhysicsWorld::OverlapSphereUsers(Vec3 center, float radius, LayerSet mask, std::vector<uint64_t>& out,
+                                      bool includeTriggers) const {
+  Overlap(center, radius, mask, out, includeTriggers, [this](uint32_t i) { return users_[i]; });
+}
+
+// A sphere overlap writing make(index) for each match, in index order.
+template <class T, class Make>
+void PhysicsWorld::Overlap(Vec3 center, float radius, LayerSet mask, std::vector<T>& out, bool includeTriggers,
+                           Make make) const {
   out.clear();
   if (!Finite(center) || !(radius >= 0.0f)) {
     Log::Warning(fmt::format("physics: OverlapSphere at ({}, {}, {}) radius {}: not a valid sphere", center.x,
@@ -796,7 +909,7 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
     if (!(h.layerBit & mask.bits) || (h.flags & (kLive | skip)) != kLive) return;
     float rr = h.r + radius;
     if ((h.c - center).SqrMagnitude() > rr * rr) return;
-    if (h.kind != ShapeKind::Sphere && !OverlapSphereSlot(slots_[i], h.kind, center, radius)) return;
+    if (h.kind != ShapeKind::Sphere && !OverlapSphereSlot(h, slots_[i], center, radius)) return;
     mark(i);
   };
   for (uint32_t i : big_) consider(i);
@@ -806,27 +919,34 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
   // A match among the grid's entries: the exact test for boxes, then out.
   auto emit = [&](uint32_t j) {
     const uint32_t w = eword_[j], i = w & kMetaIndex;
-    if (!(w & kMetaShape) || OverlapSphereSlot(slots_[i], candidates_[i].kind, center, radius)) mark(i);
+    if (!(w & kMetaShape) || OverlapSphereSlot(candidates_[i], slots_[i], center, radius)) mark(i);
   };
   for (int l = 0; l < cfg_.levels; ++l) {
     const Level& g = grid_[l];
     if (!g.built) continue;
     const float reach = (radius + g.maxR) * 1.001f + 1e-4f;
-    int32_t z0, z1;
-    if (!g.Span(center.z - reach, center.z + reach, true, z0, z1)) continue;
+    // Across the level's lines of cells (a for across, b for along them).
+    const bool zLines = g.zLines;
+    const float ca = zLines ? center.x : center.z, cb = zLines ? center.z : center.x;
+    const int32_t oa = zLines ? g.ox : g.oz;
+    const uint32_t stride = static_cast<uint32_t>(zLines ? g.nz : g.nx);
+    int32_t a0, a1;
+    if (!g.Span(ca - reach, ca + reach, !zLines, a0, a1)) continue;
     // Slack for rounding in the cell bounds below, far above it and far below a cell.
     const float slack = (std::fabs(center.x) + std::fabs(center.z) + reach + g.cell) * 1e-5f;
-    for (int32_t z = z0; z <= z1; ++z) {
-      // Distance in z from the centre to this row of cells, and so the reach along the row.
-      const float rz0 = static_cast<float>(g.oz + z) * g.cell, rz1 = rz0 + g.cell;
-      float dz = center.z < rz0 ? rz0 - center.z : (center.z > rz1 ? center.z - rz1 : 0.0f);
-      dz = std::max(dz - slack, 0.0f);
-      const float half = std::sqrt(std::max(reach * reach - dz * dz, 0.0f)) + slack;
-      int32_t x0, x1;
-      if (!g.Span(center.x - half, center.x + half, false, x0, x1)) continue;
-      const uint32_t row = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx);
-      const uint32_t begin = cellStart_[row + x0], end = cellStart_[row + x1 + 1];
-      ScanRowForSphere(begin, end, center, radius, mask.bits, skipWord, found, foundWords, n, emit);
+    for (int32_t a = a0; a <= a1; ++a) {
+      // Distance across from the centre to this line of cells, and so the reach along it.
+      const float ra0 = static_cast<float>(oa + a) * g.cell, ra1 = ra0 + g.cell;
+      float da = ca < ra0 ? ra0 - ca : (ca > ra1 ? ca - ra1 : 0.0f);
+      da = std::max(da - slack, 0.0f);
+      const float half = std::sqrt(std::max(reach * reach - da * da, 0.0f)) + slack;
+      int32_t b0, b1;
+      if (!g.Span(cb - half, cb + half, zLines, b0, b1)) continue;
+      for (uint32_t m = mask.bits & g.layers; m; m &= m - 1) {
+        const uint32_t line = g.Block(m & (~m + 1)) + static_cast<uint32_t>(a) * stride;
+        const uint32_t begin = cellStart_[line + b0], end = cellStart_[line + b1 + 1];
+        ScanRowForSphere(begin, end, center, radius, mask.bits, skipWord, found, foundWords, n, emit);
+      }
     }
   }
   try {
@@ -836,13 +956,13 @@ void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerSet mask, std::
     std::fill(foundWords_.begin(), foundWords_.end(), 0);
     throw;
   }
-  ColliderId* o = out.data();
+  T* o = out.data();
   for (size_t s = 0, ns = foundWords_.size(); s < ns && n > 0; ++s) {
     for (uint64_t sw = foundWords[s]; sw; sw &= sw - 1) {
       const size_t w = s * 64 + static_cast<size_t>(__builtin_ctzll(sw));
       for (uint64_t bits = found[w]; bits; bits &= bits - 1) {
         const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        *o++ = {i, slots_.generation(i)};
+        *o++ = make(i);
         --n;
       }
       found[w] = 0;
@@ -877,7 +997,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
     if ((h.flags & (kLive | skip)) != kLive || !(h.layerBit & mask.bits)) return;
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, best, h.c, h.r + radius)) return;
     shapes::Hit sh;
-    if (!CastSlot(slots_[i], h.kind, origin, d, radius, best, sh)) return;
+    if (!CastSlot(h, slots_[i], origin, d, radius, best, sh)) return;
     if (bestIdx == UINT32_MAX || sh.t < best || (sh.t == best && i < bestIdx)) {
       best = sh.t;
       bestIdx = i;
@@ -889,7 +1009,7 @@ bool PhysicsWorld::Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, 
   for (uint32_t i : loose_) test(i);
   WalkRay(origin, d, maxDistance, radius, mask.bits, best, test);
   if (bestIdx == UINT32_MAX) return false;
-  if (hit) *hit = {{bestIdx, slots_.generation(bestIdx)}, slots_[bestIdx].user, bestHit.point, bestHit.normal, bestHit.t};
+  if (hit) *hit = {{bestIdx, candidates_[bestIdx].gen}, users_[bestIdx], bestHit.point, bestHit.normal, bestHit.t};
   return true;
 }
 
@@ -928,8 +1048,8 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, LayerSet
     if ((h.flags & (kLive | skip)) != kLive || !(h.layerBit & mask.bits)) return;
     if (h.kind != ShapeKind::Sphere && !NearSegment(origin, d, maxDistance, h.c, h.r)) return;
     shapes::Hit sh;
-    if (!CastSlot(slots_[i], h.kind, origin, d, 0.0f, maxDistance, sh)) return;
-    out.push_back({{i, slots_.generation(i)}, slots_[i].user, sh.point, sh.normal, sh.t});
+    if (!CastSlot(h, slots_[i], origin, d, 0.0f, maxDistance, sh)) return;
+    out.push_back({{i, h.gen}, users_[i], sh.point, sh.normal, sh.t});
   };
   EnsureGrid();
   for (uint32_t i : big_) test(i);
@@ -959,28 +1079,31 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
 void PhysicsWorld::Step(std::vector<TriggerEvent>& events) {
   EnsureGrid();
   pairs_.clear();
-  for (uint32_t i = 0; i < slots_.size(); ++i) {
+  // Contacts need a trigger: a world without one skips the pass over every collider.
+  for (uint32_t i = 0; triggers_ > 0 && i < slots_.size(); ++i) {
     const Candidate& hi = candidates_[i];
     if ((hi.flags & (kLive | kTrigger)) != (kLive | kTrigger)) continue;
     const Slot& si = slots_[i];
     const uint32_t ignored = ignore_[si.layer];
+    Vec3 loI, hiI;
+    BoundsOf(hi, si, loI, hiI);
     auto consider = [&](uint32_t j) {
       if (j == i) return;
       const Candidate& hj = candidates_[j];
       if ((hj.flags & kLive) != kLive || (ignored & hj.layerBit)) return;
       if ((hj.flags & kTrigger) && j < i) return;  // that trigger's own pass records the pair
       const Slot& sj = slots_[j];
-      if (sj.lo.x > si.hi.x || sj.hi.x < si.lo.x || sj.lo.y > si.hi.y || sj.hi.y < si.lo.y ||
-          sj.lo.z > si.hi.z || sj.hi.z < si.lo.z)
-        return;
-      if (!OverlapSlots(si, hi.kind, sj, hj.kind)) return;
-      ColliderId ci{i, slots_.generation(i)}, cj{j, slots_.generation(j)};
-      if (i < j) pairs_.push_back({ci, cj, si.user, sj.user});
-      else pairs_.push_back({cj, ci, sj.user, si.user});
+      Vec3 loJ, hiJ;
+      BoundsOf(hj, sj, loJ, hiJ);
+      if (loJ.x > hiI.x || hiJ.x < loI.x || loJ.y > hiI.y || hiJ.y < loI.y || loJ.z > hiI.z || hiJ.z < loI.z) return;
+      if (!OverlapSlots(candidates_[i], si, hj, sj)) return;
+      ColliderId ci{i, candidates_[i].gen}, cj{j, hj.gen};
+      if (i < j) pairs_.push_back({ci, cj, users_[i], users_[j]});
+      else pairs_.push_back({cj, ci, users_[j], users_[i]});
     };
     for (uint32_t j : big_) consider(j);
     for (uint32_t j : loose_) consider(j);
-    ForEachEntry(si.lo, si.hi, ~ignored, [&](uint32_t k) { consider(eword_[k] & kMetaIndex); });
+    ForEachEntry(loI, hiI, ~ignored, [&](uint32_t k) { consider(eword_[k] & kMetaIndex); });
   }
   std::sort(pairs_.begin(), pairs_.end(), PairLess);
   auto emit = [&](const std::vector<Pair>& from, const std::vector<Pair>& other, TriggerEvent::Kind kind) {

@@ -63,7 +63,9 @@ struct TriggerEvent {
 // its bounding sphere's centre, on the finest level whose cells are at least twice as wide as
 // that sphere. Level l has cells of cellSize * 8^l. Colliders too big for the last level, and
 // height fields, are tested by every query. Each level's cells are stored one after another
-// in a single array, rebuilt by the first query after enough colliders have changed cell; a
+// in a single array. A collider moving to a cell a few places on in that order moves its entry
+// there at once; one moving farther waits in a list that every query tests, and the array is
+// rebuilt by the first query after enough colliders wait there (or have left the world); a
 // level spanning more than 2^gridBits cells (or far more cells than colliders) along x or z
 // uses proportionally wider cells.
 struct PhysicsConfig {
@@ -131,6 +133,9 @@ class PhysicsWorld {
   // Every collider touching the sphere (distance to its surface <= radius). Clears `out`.
   void OverlapSphere(Vec3 center, float radius, LayerSet mask, std::vector<ColliderId>& out,
                      bool includeTriggers = true) const;
+  // The same query handing out the colliders' user values, in the same order.
+  void OverlapSphereUsers(Vec3 center, float radius, LayerSet mask, std::vector<uint64_t>& out,
+                          bool includeTriggers = true) const;
   // Nearest hit within maxDistance (may be +inf). `dir` need not be unit length.
   bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, LayerSet mask, RayHit* hit = nullptr,
                bool includeTriggers = false) const;
@@ -168,8 +173,8 @@ class PhysicsWorld {
 
  private:
   // Where a collider is listed: nowhere (removed), the always-tested list, its grid cell, or
-  // the list of colliders that changed cell since the grid was built (also tested by every
-  // query until the next build).
+  // the list of colliders that changed cell too far (or off the level) since the grid was
+  // built (also tested by every query until the next build).
   enum class Where : uint8_t { None, Big, Grid, Loose };
   struct Place {
     Where where = Where::None;
@@ -177,13 +182,28 @@ class PhysicsWorld {
     int32_t cx = 0, cz = 0;  // its cell on that level, while in the grid
     uint32_t pos = 0;        // in the grid's entries, the big list or the loose list
   };
-  // One level of the grid as last built: cells [ox, ox + nx) x [oz, oz + nz) of edge `cell`,
-  // row by row (z outer), their entries from cellStart_[start + cell index].
+  // One level of the grid as last built: cells [ox, ox + nx) x [oz, oz + nz) of edge `cell`.
+  // Each layer with colliders on the level has a block of its own of these cells, the blocks by
+  // layer from cellStart_[start]: a query for some layers never reads the entries of the
+  // others. Within a block the cells run in lines along the level's narrower side (along x
+  // unless fewer cells lie along z), so that a collider stepping into any neighbouring cell
+  // moves its entry past a few cells at most.
   struct Level {
     bool built = false;
     float cell = 1, inv = 1;
     int32_t ox = 0, oz = 0, nx = 0, nz = 0;
     uint32_t start = 0;
+    uint32_t layers = 0;  // the layers with a block
+    uint32_t area = 0;    // nx * nz
+    bool zLines = false;  // lines run along z: cell (x, z) is x * nz + z in its block
+    // A cell's place in its block, from its cell numbers within the level.
+    uint32_t Cell(int64_t x, int64_t z) const {
+      return static_cast<uint32_t>(zLines ? x * nz + z : z * nx + x);
+    }
+    // The first cell of a layer's block (the layer must have one).
+    uint32_t Block(uint32_t layerBit) const {
+      return start + static_cast<uint32_t>(__builtin_popcount(layers & (layerBit - 1))) * area;
+    }
     float maxR = 0;  // no entry's bounding radius is larger
     Vec3 lo, hi;     // every entry's centre is within
     // The cells (from 0, clamped to the level) along x, or z, whose coordinates can lie in
@@ -193,6 +213,8 @@ class PhysicsWorld {
   bool Check(ColliderId id, const char* op) const;
   ColliderId NewSlot(uint64_t user, int layer, bool trigger, ShapeKind kind);
   void UpdateBounds(uint32_t index);
+  bool MoveEntry(uint32_t index, int32_t cx, int32_t cz);
+  void MakeLoose(uint32_t index);
   void SyncMeta(uint32_t index) const;
   void Unlink(uint32_t index) const;
   void EnsureGrid() const;
@@ -201,7 +223,11 @@ class PhysicsWorld {
   void ScanRowForSphere(uint32_t begin, uint32_t end, Vec3 center, float radius, uint32_t maskBits, uint32_t skipWord,
                         uint64_t* found, uint64_t* foundWords, size_t& n, Emit&& emit) const;
   template <class Fn> void ForEachEntry(Vec3 lo, Vec3 hi, uint32_t mask, Fn&& fn) const;
+  template <class Fn>
+  void ForEachRun(const Level& g, uint32_t block, int64_t x0, int64_t x1, int64_t z0, int64_t z1, Fn&& fn) const;
   template <class Fn> void WalkRay(Vec3 o, Vec3 d, float maxT, float radius, uint32_t mask, float& best, Fn&& fn) const;
+  template <class T, class Make>
+  void Overlap(Vec3 center, float radius, LayerSet mask, std::vector<T>& out, bool includeTriggers, Make make) const;
   bool Cast(Vec3 origin, Vec3 dir, float radius, float maxDistance, LayerSet mask, RayHit* hit,
             bool includeTriggers, const char* op) const;
   uint32_t NextStamp() const;
@@ -210,15 +236,20 @@ class PhysicsWorld {
   PhysicsConfig cfg_;
   float levelCell_[kMaxLevels] = {}, levelReach_[kMaxLevels] = {};
   mutable std::vector<Candidate> candidates_;  // what the broadphase reads, packed; queries write its stamps
-  SlotTable<Slot> slots_;  // handles and each collider's shape; candidates_, place_ run beside it
+  SlotTable<Slot> slots_;  // handles and each collider's shape; candidates_, users_, place_ run beside it
+  std::vector<uint64_t> users_;
   // The grid (rebuilt lazily by queries, hence mutable) and the lists tested by every query.
   mutable Level grid_[kMaxLevels];
   mutable std::vector<Place> place_;   // per collider
-  // The grid's entries in cell order, one array per field so that a query tests four at once:
-  // the bounding sphere, the layer bit (0 while the collider is disabled or gone, so that no
-  // mask selects it) and the collider's index with its trigger and not-a-sphere flags on top.
-  // Three unused entries follow the last, so that groups of four may run past it.
-  mutable std::vector<float> ex_, ey_, ez_, er_;
+  // The grid's entries in cell order: the bounding sphere (one record, so that moving a collider
+  // writes one cache line), and in arrays of their own the layer bit (0 while the collider is
+  // disabled or gone, so that no mask selects it) and the collider's index with its trigger and
+  // not-a-sphere flags on top. Three unused entries follow the last, so that groups of four may
+  // run past it.
+  struct alignas(16) EntrySphere {
+    float x = 0, y = 0, z = 0, r = 0;
+  };
+  mutable std::vector<EntrySphere> esphere_;
   mutable std::vector<uint32_t> elayer_, eword_;
   mutable uint32_t entries_ = 0;
   mutable std::vector<uint32_t> cellStart_;
@@ -228,6 +259,7 @@ class PhysicsWorld {
   mutable uint32_t stamp_ = 0;
   uint32_t ignore_[kLayerCount] = {};
   size_t count_ = 0;
+  size_t triggers_ = 0;  // colliders flagged as triggers
   std::vector<Pair> pairs_, prevPairs_;
 };
 

@@ -12,10 +12,10 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
       const Candidate& h = candidates_[i];
       const Slot& s = slots_[i];
       if (!(h.flags & kAlive) || !layers.contains(s.layer)) continue;
-      const DebugDraw::Collider c{{i, slots_.generation(i)}, s.user, s.layer, (h.flags & kTrigger) != 0, (h.flags & kEnabled) != 0};
+      const DebugDraw::Collider c{{i, h.gen}, users_[i], s.layer, (h.flags & kTrigger) != 0, (h.flags & kEnabled) != 0};
       if (draw.parts & DebugDraw::kShapes) {
         switch (h.kind) {
-          case ShapeKind::Sphere: draw.Sphere(c, s.center, s.radius); break;
+          case ShapeKind::Sphere: draw.Sphere(c, h.c, h.r); break;
           case ShapeKind::Box:
             draw.Box(c, s.box.c, s.box.h, Quat::FromBasis(s.box.ax[0], s.box.ax[1], s.box.ax[2]));
             break;
@@ -24,7 +24,11 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
             break;
         }
       }
-      if (draw.parts & DebugDraw::kBounds) draw.Bounds(c, s.lo, s.hi);
+      if (draw.parts & DebugDraw::kBounds) {
+        Vec3 lo, hi;
+        BoundsOf(h, s, lo, hi);
+        draw.Bounds(c, lo, hi);
+      }
     }
   }
   if (!(draw.parts & DebugDraw::kGrid)) return;
@@ -37,10 +41,13 @@ void PhysicsWorld::Draw(DebugDraw& draw, LayerSet layers) const {
     draw.GridLevel(l, g.cell, at(g.ox, g.oz, g.lo.y), at(g.ox + g.nx, g.oz + g.nz, g.hi.y));
     for (int32_t z = 0; z < g.nz; ++z) {
       for (int32_t x = 0; x < g.nx; ++x) {
-        const uint32_t cell = g.start + static_cast<uint32_t>(z) * static_cast<uint32_t>(g.nx) + static_cast<uint32_t>(x);
+        const uint32_t cell = g.Cell(x, z);
         int n = 0;
-        for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
-          if (elayer_[k] & layers.bits) ++n;
+        for (uint32_t m = layers.bits & g.layers; m; m &= m - 1) {
+          const uint32_t b = g.Block(m & (~m + 1)) + cell;
+          for (uint32_t k = cellStart_[b]; k < cellStart_[b + 1]; ++k)
+            if (elayer_[k] & layers.bits) ++n;
+        }
         if (n > 0) draw.GridCell(l, at(g.ox + x, g.oz + z, g.lo.y), at(g.ox + x + 1, g.oz + z + 1, g.hi.y), n);
       }
     }

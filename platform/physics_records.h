@@ -20,18 +20,17 @@ struct alignas(32) PhysicsWorld::Candidate {
   float r = 0;
   uint32_t layerBit = 0;
   uint32_t stamp = 0;  // last ray walk that met this collider (it may see a cell twice)
+  uint32_t gen = 0;    // the slot's generation while it holds a collider
   uint8_t flags = 0;
   ShapeKind kind = ShapeKind::Sphere;
 };
 static_assert(sizeof(PhysicsWorld::Candidate) == 32);
 
+// The rest of a collider: what only the exact tests and the bookkeeping read. A sphere's centre
+// and radius are its candidate's bounding sphere, so moving one never touches this record.
 struct PhysicsWorld::Slot {
   int layer = 0;
-  uint64_t user = 0;
-  Vec3 lo, hi;  // world-aligned bounds
-  // Sphere
-  Vec3 center;
-  float radius = 0;
+  Vec3 lo, hi;  // world-aligned bounds of a box or height field (a sphere's follow from its candidate)
   // Box
   shapes::Box box;
   // Height field
@@ -67,5 +66,17 @@ struct PhysicsWorld::Slot {
     return true;
   }
 };
+
+// A collider's world-aligned bounds.
+inline void BoundsOf(const PhysicsWorld::Candidate& h, const PhysicsWorld::Slot& s, Vec3& lo, Vec3& hi) {
+  if (h.kind == ShapeKind::Sphere) {
+    const Vec3 r{h.r, h.r, h.r};
+    lo = h.c - r;
+    hi = h.c + r;
+  } else {
+    lo = s.lo;
+    hi = s.hi;
+  }
+}
 
 }  // namespace plat

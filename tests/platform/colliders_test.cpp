@@ -192,6 +192,34 @@ TEST_F(CollidersTest, AMovedObjectDestroyedBeforeTheNextQueryIsForgotten) {
   Engine::Reset();
   EXPECT_TRUE(Hits({0, 0, 0}, 5, LayerSet::All()).empty());
 }
+// A crowd moved object by object, far more objects than the physics brings up to date at a
+// time: each collider ends where the last move of its object, or of the parent it hangs from,
+// left it, also after it was brought up to date in between; a destroyed one is forgotten.
+TEST_F(CollidersTest, EveryColliderOfACrowdEndsWhereItsLastMoveLeftIt) {
+  constexpr int kCount = 150;
+  std::vector<SceneObject> parents, kids;
+  auto x = [](int i) { return static_cast<float>(i) * 10.0f; };
+  for (int i = 0; i < kCount; ++i) {
+    parents.push_back(Sphere(("p" + std::to_string(i)).c_str(), {x(i), 0, 0}, 0.5f, 31));
+    kids.push_back(Sphere(("k" + std::to_string(i)).c_str(), {x(i), 0, 5}, 0.5f, 30, parents.back()));
+  }
+  EXPECT_EQ(Hits({x(7), 0, 5}, 0.1f, LayerSet::All()), (std::vector<std::string>{"k7"}));
+  for (int i = 0; i < kCount; ++i) parents[i].SetPosition({x(i), 0, 100});
+  for (int i = 0; i < kCount; ++i) kids[i].SetLocalPosition({0, 0, 3});
+  for (int i = 0; i < kCount; ++i) {
+    parents[i].SetPosition({x(i), 0, 200});
+    if (i % 50 == 25) Destroy(kids[i]);
+  }
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Hits({x(i), 0, 200}, 0.1f, LayerSet::Of(31)), (std::vector<std::string>{"p" + std::to_string(i)}));
+    std::vector<std::string> kid;
+    if (i % 50 != 25) kid.push_back("k" + std::to_string(i));
+    EXPECT_EQ(Hits({x(i), 0, 203}, 0.1f, LayerSet::Of(30)), kid);
+  }
+  EXPECT_TRUE(Hits({x(3), 0, 100}, 4, LayerSet::All()).empty());
+}
+
 TEST_F(CollidersTest, AColliderThePhysicsCannotHoldRefusesItsFile) {
   LogCapture log;
   struct Case {

@@ -1,6 +1,7 @@
 // Collider bookkeeping, the grid against a brute-force world, and trigger contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -14,6 +15,31 @@ using namespace plat;
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Every hit of the ray in `grid` against those in `ref` (a world without the grid).
+::testing::AssertionResult SameHits(PhysicsWorld& ref, PhysicsWorld& grid, Vec3 from, Vec3 dir, float maxD,
+                                    LayerSet mask) {
+  std::vector<RayHit> allRef, all;
+  ref.RaycastAll(from, dir, maxD, mask, allRef);
+  grid.RaycastAll(from, dir, maxD, mask, all);
+  if (all.size() != allRef.size())
+    return ::testing::AssertionFailure() << all.size() << " hits instead of " << allRef.size();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (!(all[i].collider == allRef[i].collider)) return ::testing::AssertionFailure() << "hit " << i << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+// One step's trigger contacts in `grid` against those in `ref`.
+::testing::AssertionResult SameContacts(PhysicsWorld& ref, PhysicsWorld& grid) {
+  std::vector<TriggerEvent> evRef, ev;
+  ref.Step(evRef);
+  grid.Step(ev);
+  if (ev.size() != evRef.size())
+    return ::testing::AssertionFailure() << ev.size() << " contact events instead of " << evRef.size();
+  for (size_t i = 0; i < ev.size(); ++i)
+    if (!(ev[i].a == evRef[i].a)) return ::testing::AssertionFailure() << "event " << i << " differs";
+  return ::testing::AssertionSuccess();
+}
 
 TEST(PhysicsWorld, IdsStayInvalidAfterRemovalAndSlotsAreReusedLastFreedFirst) {
   PhysicsWorld w;
@@ -266,8 +292,6 @@ TEST(PhysicsGrid, FarFlungClustersAgreeWithBruteForce) {
         bodies.push_back(b);
       }
     std::vector<ColliderId> outRef, out;
-    std::vector<RayHit> allRef, all;
-    std::vector<TriggerEvent> evRef, ev;
     for (int round = 0; round < 12; ++round) {
       for (const Vec3& spot : spots) {
         for (float r : {0.0f, 3.0f, 9.0f}) {
@@ -291,21 +315,13 @@ TEST(PhysicsGrid, FarFlungClustersAgreeWithBruteForce) {
             EXPECT_EQ(hit.collider, hitRef.collider);
           }
         }
-        ref.RaycastAll(from, {1, 0, 0.1f}, 40, LayerSet::All(), allRef);
-        grid.RaycastAll(from, {1, 0, 0.1f}, 40, LayerSet::All(), all);
-        ASSERT_EQ(all.size(), allRef.size());
-        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].collider, allRef[i].collider);
+        ASSERT_TRUE(SameHits(ref, grid, from, {1, 0, 0.1f}, 40, LayerSet::All())) << "round " << round;
       }
       ref.OverlapSphere({}, kInf, LayerSet::All(), outRef);
       grid.OverlapSphere({}, kInf, LayerSet::All(), out);
       EXPECT_EQ(out.size(), bodies.size());
       EXPECT_EQ(out, outRef);
-      evRef.clear();
-      ev.clear();
-      ref.Step(evRef);
-      grid.Step(ev);
-      ASSERT_EQ(ev.size(), evRef.size()) << "round " << round;
-      for (size_t i = 0; i < ev.size(); ++i) EXPECT_EQ(ev[i].a, evRef[i].a);
+      ASSERT_TRUE(SameContacts(ref, grid)) << "round " << round;
       // Everyone drifts by up to a cell; every tenth one jumps to another cluster.
       for (size_t i = 0; i < bodies.size(); ++i) {
         Body& b = bodies[i];
@@ -319,6 +335,78 @@ TEST(PhysicsGrid, FarFlungClustersAgreeWithBruteForce) {
             worlds[k]->SetSphere(ids[k][i], b.spot + b.offset, b.r);
         }
       }
+    }
+  }
+}
+
+// A crowd marching along a long, narrow road (along x, then along z), stepping into the next
+// cells ahead and beside, a few jumping far or changing layer, with queries between the
+// steps: every query agrees with a world without the grid.
+TEST(PhysicsGrid, ACrowdMarchingAlongARoadAgreesWithBruteForce) {
+  for (bool alongX : {true, false}) {
+    SCOPED_TRACE(alongX ? "road along x" : "road along z");
+    PhysicsWorld ref(PhysicsConfig{.levels = 0}), grid;
+    PhysicsWorld* worlds[2] = {&ref, &grid};
+    std::mt19937 rng(5);
+    auto U = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    // Distance along the road and across it, to world coordinates.
+    auto at = [&](float along, float y, float across) {
+      return alongX ? Vec3{along, y, across} : Vec3{across, y, along};
+    };
+    struct Body {
+      float along, across, r;
+    };
+    std::vector<Body> bodies;
+    std::vector<ColliderId> ids[2];
+    for (int i = 0; i < 300; ++i) {
+      Body b{U(0, 400), U(-6, 6), U(0.2f, 0.7f)};
+      for (int k = 0; k < 2; ++k)
+        ids[k].push_back(i % 10 == 0 ? worlds[k]->AddBox(static_cast<uint64_t>(i), i % 3, at(b.along, 0, b.across),
+                                                         Quat::Euler(0, 20, 0), {b.r, b.r, b.r}, i % 7 == 0)
+                                     : worlds[k]->AddSphere(static_cast<uint64_t>(i), i % 3, at(b.along, 0, b.across),
+                                                            b.r, i % 7 == 0));
+      bodies.push_back(b);
+    }
+    std::vector<ColliderId> outRef, out;
+    for (int round = 0; round < 80; ++round) {
+      for (size_t i = 0; i < bodies.size(); ++i) {
+        Body& b = bodies[i];
+        b.along += U(0, 1.5f);
+        b.across = std::clamp(b.across + U(-1, 1), -6.0f, 6.0f);
+        if (i % 37 == static_cast<size_t>(round % 37)) b.along = U(0, 500);
+        for (int k = 0; k < 2; ++k) {
+          if (i % 53 == static_cast<size_t>(round % 53)) worlds[k]->SetLayer(ids[k][i], round % 3);
+          if (worlds[k]->Kind(ids[k][i]) == ShapeKind::Box)
+            worlds[k]->SetBox(ids[k][i], at(b.along, 0, b.across), Quat::Euler(0, 20, 0), {b.r, b.r, b.r});
+          else
+            worlds[k]->SetSphere(ids[k][i], at(b.along, 0, b.across), b.r);
+        }
+      }
+      for (int q = 0; q < 8; ++q) {
+        const Vec3 c = at(U(0, 500), U(-1, 1), U(-8, 8));
+        const float r = q == 0 ? U(10, 40) : U(0, 6);
+        const LayerSet mask{static_cast<uint32_t>(q % 7 + 1)};
+        ref.OverlapSphere(c, r, mask, outRef, q % 2 == 0);
+        grid.OverlapSphere(c, r, mask, out, q % 2 == 0);
+        ASSERT_EQ(out, outRef) << "round " << round << " query " << q;
+        // Along the road, across it and slanted; lines, casts and every hit.
+        const Vec3 from = at(U(0, 500), 0.1f, U(-8, 8));
+        const Vec3 dir = q % 3 == 0 ? at(1, 0, 0.05f) : q % 3 == 1 ? at(0.02f, 0, 1) : at(U(-1, 1), 0, U(-1, 1));
+        const float maxD = q % 4 == 0 ? kInf : U(5, 60);
+        const float cast = q % 2 ? U(0.1f, 2) : 0.0f;
+        RayHit hitRef{}, hit{};
+        const bool gotRef = cast > 0 ? ref.SphereCast(from, cast, dir, maxD, mask, &hitRef)
+                                     : ref.Raycast(from, dir, maxD, mask, &hitRef);
+        const bool got = cast > 0 ? grid.SphereCast(from, cast, dir, maxD, mask, &hit)
+                                  : grid.Raycast(from, dir, maxD, mask, &hit);
+        ASSERT_EQ(got, gotRef) << "round " << round << " query " << q;
+        if (got) {
+          EXPECT_EQ(hit.collider, hitRef.collider);
+          EXPECT_EQ(hit.distance, hitRef.distance);
+        }
+        ASSERT_TRUE(SameHits(ref, grid, from, dir, maxD, mask)) << "round " << round << " query " << q;
+      }
+      ASSERT_TRUE(SameContacts(ref, grid)) << "round " << round;
     }
   }
 }
