@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/common/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,8 +46,7 @@ TEST(MutatedLevels, AreRefusedOrPlayedNeverCrash) {
   const char* levels[] = {"Orvan_Demo_FixedPath", "Orvan_Demo_Maze", "Orvan_Demo_Maze_Loop", "Orvan_Demo_Maze_Terrain"};
   const json wholes[] = {0, -1, 1, 3, 1000};
   const json reals[] = {0.0, -1.0, 0.001, 1000.0, -0.5};
-  fs::path dir = fs::temp_directory_path() / ("orvan_mutated_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  fs::path dir = orvtest::ScratchDir("orvan_mutated_");
   // ORVAN_MUTATION_SEED explores other mutations locally; CI always tries the same ones.
   const char* seedEnv = std::getenv("ORVAN_MUTATION_SEED");
   std::mt19937 rng(seedEnv ? static_cast<unsigned>(std::strtoul(seedEnv, nullptr, 10)) : 20261223u);

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/common/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,8 +29,7 @@ struct Result {
 
 fs::path Dir() {
   static fs::path d = [] {
-    fs::path p = fs::temp_directory_path() / ("orvan_progression_cli_" + std::to_string(::getpid()));
-    fs::remove_all(p);
+    fs::path p = orvtest::ScratchDir("orvan_progression_cli_");
     fs::create_directories(p / "home");
     return p;
   }();

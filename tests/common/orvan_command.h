@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/common/scratch.h"
+
 namespace orvtest {
 
 struct CommandResult {
@@ -26,15 +28,8 @@ inline std::string Slurp(const std::filesystem::path& p) {
   return ss.str();
 }
 
-// A folder of this test process's own, made on first use.
-inline std::filesystem::path TempDir() {
-  static std::filesystem::path dir = [] {
-    std::filesystem::path d = std::filesystem::temp_directory_path() / ("orvan_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+// A folder of this test process's own, made on first use and removed when the process ends.
+inline std::filesystem::path TempDir() { return ScratchDir("orvan_test_"); }
 
 // `args` as a shell would split them; `env` ("NAME='value' ...") set for this run only.
 inline CommandResult Orvan(const std::string& args, const std::string& env = "") {

@@ -13,6 +13,7 @@
 #include "progression/ability_manager.h"
 #include "progression/perk_manager.h"
 #include "tests/common/creep_fixture.h"
+#include "tests/common/scratch.h"
 #include "units/unit_tower.h"
 #include "waves/spawn_manager.h"
 
@@ -25,9 +26,8 @@ class ProgressionLevel : public CreepLevel {
   void SetUp() override {
     CreepLevel::SetUp();
     static int n = 0;
-    prefsFile = (std::filesystem::temp_directory_path() /
-                 ("orvan_progression_" + std::to_string(::getpid()) + "_" + std::to_string(++n) + ".sqlite"))
-                    .string();
+    // Copies the store sets aside as damaged go with the folder when the process ends.
+    prefsFile = (orvtest::ScratchDir("orvan_progression_") / (std::to_string(++n) + ".sqlite")).string();
     RemovePrefs();
     Preferences::SetPath(prefsFile);
   }
