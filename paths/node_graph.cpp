@@ -293,16 +293,16 @@ void NodeGraph::ResetGraph() {
 
 KeepSearchState::KeepSearchState(NodeGraph* graph) : graph_(graph) {
   if (!graph_) return;
-  kept_.reserve(static_cast<size_t>(graph_->Size()));
+  plat::ReserveFor(*kept_, static_cast<size_t>(graph_->Size()));
   for (const NodeTD& n : graph_->Nodes())
-    kept_.push_back({n.scoreG, n.scoreH, n.scoreF, n.tempScoreG, n.parent, n.listState});
+    kept_->push_back({n.scoreG, n.scoreH, n.scoreF, n.tempScoreG, n.parent, n.listState});
 }
 
 KeepSearchState::~KeepSearchState() {
-  if (!graph_ || static_cast<size_t>(graph_->Size()) != kept_.size()) return;
+  if (!graph_ || static_cast<size_t>(graph_->Size()) != kept_->size()) return;
   std::span<NodeTD> nodes = graph_->Nodes();
-  for (size_t i = 0; i < kept_.size(); ++i) {
-    const Kept& k = kept_[i];
+  for (size_t i = 0; i < kept_->size(); ++i) {
+    const Kept& k = (*kept_)[i];
     NodeTD& n = nodes[i];
     n.scoreG = k.scoreG;
     n.scoreH = k.scoreH;

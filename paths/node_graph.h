@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/scratch.h"
 
 namespace orvan {
 
@@ -181,7 +182,7 @@ class KeepSearchState {
     _ListStateTD listState;
   };
   NodeGraph* graph_;
-  std::vector<Kept> kept_;
+  plat::ScratchList<Kept> kept_;  // the cursor looks every frame: no allocation once grown
 };
 
 }  // namespace orvan

@@ -5,8 +5,8 @@
 //
 // A routine runs synchronously up to its first wait. Waits: NextFrame(), NextFixedStep(),
 // Seconds(t) of game time (never ends while the time scale is 0), RealSeconds(t), Until(pred)
-// checked once per frame, FramesUntil(pred) (a loop of NextFrame until pred), WaitRoutine(id). Deactivating or destroying the owner ends every
-// routine on it at once.
+// checked once per frame, FramesUntil(pred) (a loop of NextFrame until pred), WaitRoutine(id).
+// Deactivating or destroying the owner ends every routine on it at once.
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/common/scratch.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 

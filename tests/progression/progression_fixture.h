@@ -13,7 +13,7 @@
 #include "progression/ability_manager.h"
 #include "progression/perk_manager.h"
 #include "tests/common/creep_fixture.h"
-#include "tests/common/scratch.h"
+#include "tests/common/scratch_dir.h"
 #include "units/unit_tower.h"
 #include "waves/spawn_manager.h"
 
