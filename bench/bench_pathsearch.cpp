@@ -1,17 +1,21 @@
 // Route search speed on square platforms with 20 % random obstacles, 4- and 8-connected, from
 // the middle of one edge to the middle of the other and from corner to corner: PathSearch
 // against the slot-scanning search it must agree with, a plain binary-heap A* of the same links
-// and heuristic, and Boost Graph's astar_search. Also the block check a build manager runs for one cell.
-// At the end a table gives time per search, nodes expanded and the speed ratios.
+// and heuristic, and Boost Graph's astar_search. The same three also run over a family of such
+// platforms, corner to corner, a different search each time. Also the block check a build
+// manager runs for one cell. At the end a table gives time per search, nodes expanded and the
+// speed ratios.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
 #include <queue>
 #include <random>
+#include <string_view>
 #include <tuple>
 
 #include "paths/node_graph.h"
@@ -64,6 +68,12 @@ struct Platform {
   NodeGraph graph;
   int start = 0, end = 0;
   double cost = 0;  // the shortest route's cost: every search must find it
+  // A family platform's four corner-to-corner searches (start, end, cost), taken in turn.
+  struct Route {
+    int start, end;
+    double cost;
+  };
+  std::vector<Route> routes;
   std::vector<Vec3> pos;
   // The binary-heap search's per-node state.
   std::vector<float> heapG;
@@ -76,17 +86,43 @@ struct Platform {
 #endif
 };
 
-Platform& GetPlatform(int size, bool diagonal, bool corners) {
-  static std::map<std::tuple<int, bool, bool>, std::unique_ptr<Platform>> cache;
-  auto& slot = cache[{size, diagonal, corners}];
+// A family member: a platform made like the reference ones from its own seeds, with all four
+// corners free and a way through along both diagonals.
+orvan::reference::Grid MakeFamilyGrid(int size, bool diagonal, int variant, double& otherCost) {
+  orvan::reference::Grid grid;
+  const int corner[4] = {0, size * size - 1, size - 1, size * (size - 1)};
+  for (uint64_t seed = 1;; ++seed) {
+    std::vector<uint8_t> walk =
+        Obstacles(size, size, 0.2f, (static_cast<uint64_t>(variant) + 1) * 1000003 + seed * 7919 + static_cast<uint64_t>(size));
+    for (int c : corner) walk[static_cast<size_t>(c)] = 1;
+    grid.graph = NodeGraph::BuildFlat(size, size, Vec3(0, 0, 0), 1.0f, walk, diagonal);
+    grid.start = corner[0];
+    grid.end = corner[1];
+    grid.cost = orvan::reference::ShortestCost(grid.graph, corner[0], corner[1]);
+    otherCost = orvan::reference::ShortestCost(grid.graph, corner[2], corner[3]);
+    if (grid.cost < std::numeric_limits<double>::infinity() && otherCost < std::numeric_limits<double>::infinity())
+      return grid;
+  }
+}
+
+// variant < 0: the reference platform; else a member of the family of that size.
+Platform& GetPlatform(int size, bool diagonal, bool corners, int variant = -1) {
+  static std::map<std::tuple<int, bool, bool, int>, std::unique_ptr<Platform>> cache;
+  auto& slot = cache[{size, diagonal, corners, variant}];
   if (slot) return *slot;
   slot = std::make_unique<Platform>();
   Platform& p = *slot;
-  orvan::reference::Grid grid = orvan::reference::MakeGrid(size, diagonal, corners);
+  double otherCost = 0;
+  orvan::reference::Grid grid = variant < 0 ? orvan::reference::MakeGrid(size, diagonal, corners)
+                                            : MakeFamilyGrid(size, diagonal, variant, otherCost);
   p.graph = std::move(grid.graph);
   p.start = grid.start;
   p.end = grid.end;
   p.cost = grid.cost;
+  if (variant >= 0) {
+    const int a = size - 1, b = size * (size - 1);
+    p.routes = {{p.start, p.end, p.cost}, {a, b, otherCost}, {p.end, p.start, p.cost}, {b, a, otherCost}};
+  }
   for (const auto& n : p.graph.Nodes()) p.pos.push_back(n.pos);
   p.heapG.resize(p.graph.Size());
   p.heapClosed.resize(p.graph.Size());
@@ -119,18 +155,22 @@ bool CheckCost(benchmark::State& state, const Platform& p, float found) {
   return false;
 }
 
+// One search on a platform; returns the nodes it expanded.
+int64_t SearchOnce(PathSearch& search, Platform& p) {
+  search.Begin(p.graph, p.start, p.end);
+  search.RunToEnd();
+  benchmark::DoNotOptimize(search.Route().data());
+  return search.Expanded();
+}
+// The exit node keeps the cost the search reached it with (the entry starts from 0 here).
+float SearchCost(const Platform& p) { return p.graph[p.end].scoreG - p.graph[p.start].scoreG; }
+
 void BM_Search(benchmark::State& state) {
   Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
   PathSearch search;
   int64_t expanded = 0;
-  for (auto _ : state) {
-    search.Begin(p.graph, p.start, p.end);
-    search.RunToEnd();
-    benchmark::DoNotOptimize(search.Route().data());
-    expanded = search.Expanded();
-  }
-  // The exit node keeps the cost the search reached it with (the entry starts from 0 here).
-  if (!CheckCost(state, p, p.graph[p.end].scoreG - p.graph[p.start].scoreG)) return;
+  for (auto _ : state) expanded = SearchOnce(search, p);
+  if (!CheckCost(state, p, SearchCost(p))) return;
   state.counters["expanded"] = static_cast<double>(expanded);
   state.counters["ns_per_expansion"] =
       benchmark::Counter(static_cast<double>(expanded) * static_cast<double>(state.iterations()),
@@ -150,16 +190,14 @@ void BM_LinearScan(benchmark::State& state) {
 
 // A* as a textbook writes it: a std::priority_queue of (f, node) with stale entries skipped,
 // straight-line distance to the exit as the heuristic.
-void BM_BinaryHeap(benchmark::State& state) {
-  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
-  using Entry = std::pair<float, int>;
-  std::vector<Entry> storage;
-  storage.reserve(p.pos.size());
+using HeapEntry = std::pair<float, int>;
+int64_t HeapSearchOnce(Platform& p, std::vector<HeapEntry>& storage) {
+  using Entry = HeapEntry;
   const Vec3 goal = p.pos[static_cast<size_t>(p.end)];
   const int degree = p.graph.Degree();
   const auto& links = p.graph.Links();
   int64_t expanded = 0;
-  for (auto _ : state) {
+  {
     std::fill(p.heapG.begin(), p.heapG.end(), std::numeric_limits<float>::infinity());
     std::fill(p.heapClosed.begin(), p.heapClosed.end(), 0);
     storage.clear();
@@ -188,6 +226,15 @@ void BM_BinaryHeap(benchmark::State& state) {
     benchmark::DoNotOptimize(p.heapG.data());
     benchmark::ClobberMemory();
   }
+  return expanded;
+}
+
+void BM_BinaryHeap(benchmark::State& state) {
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+  std::vector<HeapEntry> storage;
+  storage.reserve(p.pos.size());
+  int64_t expanded = 0;
+  for (auto _ : state) expanded = HeapSearchOnce(p, storage);
   const float found = p.heapG[static_cast<size_t>(p.end)];
   if (!CheckCost(state, p, found)) return;
   state.counters["expanded"] = static_cast<double>(expanded);
@@ -195,13 +242,11 @@ void BM_BinaryHeap(benchmark::State& state) {
 }
 
 #ifdef ORVAN_HAVE_BOOST
-void BM_BoostAstar(benchmark::State& state) {
-  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+int64_t BoostSearchOnce(Platform& p) {
   const BGraph& g = *p.bgraph;
   auto index = boost::get(boost::vertex_index, g);
   int64_t examined = 0;
-  for (auto _ : state) {
-    examined = 0;
+  {
     try {
       boost::astar_search(
           g, static_cast<BVertex>(p.start), Heuristic(&p.pos, p.pos[p.end]),
@@ -215,8 +260,69 @@ void BM_BoostAstar(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(p.pred.data());
   }
+  return examined;
+}
+
+void BM_BoostAstar(benchmark::State& state) {
+  Platform& p = GetPlatform(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+  int64_t examined = 0;
+  for (auto _ : state) examined = BoostSearchOnce(p);
   if (!CheckCost(state, p, p.dist[static_cast<size_t>(p.end)])) return;
   state.counters["expanded"] = static_cast<double>(examined);
+}
+#endif
+
+// The same three searches over a family of platforms made like the reference ones, each
+// searched corner to corner along both diagonals and both ways, one search after the other. A
+// single search run again and again lets the branch predictor learn its whole course on the
+// smaller grids, which flatters code whose branches are hard to guess; here no two searches in
+// a row are alike, and a cycle is long enough not to be learnt either. The family stays about
+// as small in memory as that allows.
+int FamilySize(int size) { return size <= 16 ? 16 : size <= 64 ? 8 : 4; }
+template <class Once, class Cost>
+void RunFamily(benchmark::State& state, Once once, Cost cost) {
+  const int size = static_cast<int>(state.range(0));
+  const bool diagonal = state.range(1) != 0;
+  std::vector<Platform*> family;
+  for (int k = 0; k < FamilySize(size); ++k) family.push_back(&GetPlatform(size, diagonal, true, k));
+  // Every search starts from a score of 0, as on the single platforms (a route's end is the next
+  // one's start, which would otherwise carry the score it was reached with).
+  auto search = [&](Platform& p, const Platform::Route& r) {
+    p.start = r.start;
+    p.end = r.end;
+    p.cost = r.cost;
+    p.graph[r.start].scoreG = 0;
+    return once(p);
+  };
+  // Each route is searched once beforehand and its cost checked.
+  for (Platform* p : family)
+    for (const Platform::Route& r : p->routes) {
+      search(*p, r);
+      if (!CheckCost(state, *p, cost(*p))) return;
+    }
+  int64_t expanded = 0;
+  size_t k = 0, route = 0;
+  for (auto _ : state) {
+    expanded += search(*family[k], family[k]->routes[route]);
+    if (++k == family.size()) {
+      k = 0;
+      route = (route + 1) % 4;
+    }
+  }
+  state.counters["expanded"] = static_cast<double>(expanded) / static_cast<double>(state.iterations());
+}
+void BM_SearchVaried(benchmark::State& state) {
+  PathSearch search;
+  RunFamily(state, [&](Platform& p) { return SearchOnce(search, p); }, SearchCost);
+}
+void BM_BinaryHeapVaried(benchmark::State& state) {
+  std::vector<HeapEntry> storage;
+  RunFamily(state, [&](Platform& p) { return HeapSearchOnce(p, storage); },
+            [](const Platform& p) { return p.heapG[static_cast<size_t>(p.end)]; });
+}
+#ifdef ORVAN_HAVE_BOOST
+void BM_BoostAstarVaried(benchmark::State& state) {
+  RunFamily(state, BoostSearchOnce, [](const Platform& p) { return p.dist[static_cast<size_t>(p.end)]; });
 }
 #endif
 
@@ -231,6 +337,17 @@ BENCHMARK(BM_Search)->Apply(SearchArgs);
 BENCHMARK(BM_BinaryHeap)->Apply(SearchArgs);
 #ifdef ORVAN_HAVE_BOOST
 BENCHMARK(BM_BoostAstar)->Apply(SearchArgs);
+#endif
+// Corner to corner over platform families (size, connectivity as above, the third number 2).
+void VariedArgs(benchmark::internal::Benchmark* b) {
+  for (int diag = 0; diag <= 1; ++diag)
+    for (int size : {16, 32, 64, 128, 256, 512}) b->Args({size, diag, 2});
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_SearchVaried)->Apply(VariedArgs);
+BENCHMARK(BM_BinaryHeapVaried)->Apply(VariedArgs);
+#ifdef ORVAN_HAVE_BOOST
+BENCHMARK(BM_BoostAstarVaried)->Apply(VariedArgs);
 #endif
 // The slot scan costs about (open list size) per expansion: keep the big grids to a few runs.
 BENCHMARK(BM_LinearScan)->Apply([](benchmark::internal::Benchmark* b) {
@@ -341,6 +458,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       int size = 0, diag = 0, corners = 0;
       char kind[64] = {};
       if (std::sscanf(name.c_str(), "BM_%63[A-Za-z]/%d/%d/%d", kind, &size, &diag, &corners) != 4) continue;
+      // A family's rows (third number 2) sit beside the single platforms' under the same kinds.
+      if (std::string_view k(kind); k.size() > 6 && k.ends_with("Varied")) kind[k.size() - 6] = '\0';
       double us = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
       auto it = r.counters.find("expanded");
       double exp = it == r.counters.end() ? 0 : it->second.value;
@@ -366,7 +485,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto s = get("Search"), l = get("LinearScan"), h = get("BinaryHeap"), b = get("BoostAstar");
       auto x = [&](std::pair<double, double> o) { return s.first > 0 ? o.first / s.first : 0; };
       fmt::print("{:>6} {:>6} {:>4} | {:>11.2f} {:>9.0f} {:>7.1f} | {:>12.1f} {:>9.0f} | {:>9.2f} {:>9.0f} | {:>11.2f} {:>9.0f} | {:>8.1f} {:>6.2f} {:>7.2f}\n",
-                 std::get<0>(k) ? "corner" : "edge", fmt::format("{0}x{0}", std::get<1>(k)), std::get<2>(k) ? 8 : 4,
+                 std::array{"edge", "corner", "family"}[std::get<0>(k)], fmt::format("{0}x{0}", std::get<1>(k)), std::get<2>(k) ? 8 : 4,
                  s.first, s.second, s.second > 0 ? s.first * 1000 / s.second : 0, l.first, l.second, h.first, h.second,
                  b.first, b.second, x(l), x(h), x(b));
     }
