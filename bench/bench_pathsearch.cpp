@@ -191,6 +191,12 @@ void BM_LinearScan(benchmark::State& state) {
 // A* as a textbook writes it: a std::priority_queue of (f, node) with stale entries skipped,
 // straight-line distance to the exit as the heuristic.
 using HeapEntry = std::pair<float, int>;
+// The queue hands its storage back when a search is done, so searches after the first one
+// allocate nothing.
+struct HeapOpenList : std::priority_queue<HeapEntry, std::vector<HeapEntry>, std::greater<HeapEntry>> {
+  using priority_queue::priority_queue;
+  std::vector<HeapEntry>& Storage() { return c; }
+};
 int64_t HeapSearchOnce(Platform& p, std::vector<HeapEntry>& storage) {
   using Entry = HeapEntry;
   const Vec3 goal = p.pos[static_cast<size_t>(p.end)];
@@ -201,7 +207,7 @@ int64_t HeapSearchOnce(Platform& p, std::vector<HeapEntry>& storage) {
     std::fill(p.heapG.begin(), p.heapG.end(), std::numeric_limits<float>::infinity());
     std::fill(p.heapClosed.begin(), p.heapClosed.end(), 0);
     storage.clear();
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(), std::move(storage));
+    HeapOpenList open(std::greater<Entry>(), std::move(storage));
     expanded = 0;
     p.heapG[static_cast<size_t>(p.start)] = 0;
     open.push({Vec3::Distance(p.pos[static_cast<size_t>(p.start)], goal), p.start});
@@ -225,6 +231,7 @@ int64_t HeapSearchOnce(Platform& p, std::vector<HeapEntry>& storage) {
     }
     benchmark::DoNotOptimize(p.heapG.data());
     benchmark::ClobberMemory();
+    storage = std::move(open.Storage());
   }
   return expanded;
 }
