@@ -155,6 +155,15 @@ bool CheckCost(benchmark::State& state, const Platform& p, float found) {
   return false;
 }
 
+// Every search benchmark reports the same counters (the CSV output needs one set for all rows):
+// nodes expanded per search, and time per expansion.
+void ReportExpanded(benchmark::State& state, double perSearch) {
+  state.counters["expanded"] = perSearch;
+  state.counters["ns_per_expansion"] =
+      benchmark::Counter(perSearch * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // One search on a platform; returns the nodes it expanded.
 int64_t SearchOnce(PathSearch& search, Platform& p) {
   search.Begin(p.graph, p.start, p.end);
@@ -171,10 +180,7 @@ void BM_Search(benchmark::State& state) {
   int64_t expanded = 0;
   for (auto _ : state) expanded = SearchOnce(search, p);
   if (!CheckCost(state, p, SearchCost(p))) return;
-  state.counters["expanded"] = static_cast<double>(expanded);
-  state.counters["ns_per_expansion"] =
-      benchmark::Counter(static_cast<double>(expanded) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ReportExpanded(state, static_cast<double>(expanded));
 }
 
 void BM_LinearScan(benchmark::State& state) {
@@ -185,7 +191,7 @@ void BM_LinearScan(benchmark::State& state) {
     benchmark::DoNotOptimize(r.route.data());
     expanded = r.expanded;
   }
-  state.counters["expanded"] = static_cast<double>(expanded);
+  ReportExpanded(state, static_cast<double>(expanded));
 }
 
 // A* as a textbook writes it: a std::priority_queue of (f, node) with stale entries skipped,
@@ -244,8 +250,7 @@ void BM_BinaryHeap(benchmark::State& state) {
   for (auto _ : state) expanded = HeapSearchOnce(p, storage);
   const float found = p.heapG[static_cast<size_t>(p.end)];
   if (!CheckCost(state, p, found)) return;
-  state.counters["expanded"] = static_cast<double>(expanded);
-  state.counters["cost"] = found;
+  ReportExpanded(state, static_cast<double>(expanded));
 }
 
 #ifdef ORVAN_HAVE_BOOST
@@ -275,7 +280,7 @@ void BM_BoostAstar(benchmark::State& state) {
   int64_t examined = 0;
   for (auto _ : state) examined = BoostSearchOnce(p);
   if (!CheckCost(state, p, p.dist[static_cast<size_t>(p.end)])) return;
-  state.counters["expanded"] = static_cast<double>(examined);
+  ReportExpanded(state, static_cast<double>(examined));
 }
 #endif
 
@@ -316,7 +321,7 @@ void RunFamily(benchmark::State& state, Once once, Cost cost) {
       route = (route + 1) % 4;
     }
   }
-  state.counters["expanded"] = static_cast<double>(expanded) / static_cast<double>(state.iterations());
+  ReportExpanded(state, static_cast<double>(expanded) / static_cast<double>(state.iterations()));
 }
 void BM_SearchVaried(benchmark::State& state) {
   PathSearch search;
@@ -450,7 +455,7 @@ void BM_BlockCheck_RouteCells(benchmark::State& state) {
     benchmark::DoNotOptimize(CheckForBlock(bp, bp.candidates[i], alt));
     if (++i == bp.candidates.size()) i = 0;
   }
-  state.counters["cells"] = static_cast<double>(bp.candidates.size());
+  state.SetLabel(fmt::format("{} cells", bp.candidates.size()));
 }
 BENCHMARK(BM_BlockCheck_RouteCells)->Unit(benchmark::kMicrosecond);
 
