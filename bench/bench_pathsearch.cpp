@@ -91,18 +91,15 @@ struct Platform {
 orvan::reference::Grid MakeFamilyGrid(int size, bool diagonal, int variant, double& otherCost) {
   orvan::reference::Grid grid;
   const int corner[4] = {0, size * size - 1, size - 1, size * (size - 1)};
-  for (uint64_t seed = 1;; ++seed) {
-    std::vector<uint8_t> walk =
-        Obstacles(size, size, 0.2f, (static_cast<uint64_t>(variant) + 1) * 1000003 + seed * 7919 + static_cast<uint64_t>(size));
-    for (int c : corner) walk[static_cast<size_t>(c)] = 1;
-    grid.graph = NodeGraph::BuildFlat(size, size, Vec3(0, 0, 0), 1.0f, walk, diagonal);
-    grid.start = corner[0];
-    grid.end = corner[1];
-    grid.cost = orvan::reference::ShortestCost(grid.graph, corner[0], corner[1]);
-    otherCost = orvan::reference::ShortestCost(grid.graph, corner[2], corner[3]);
-    if (grid.cost < std::numeric_limits<double>::infinity() && otherCost < std::numeric_limits<double>::infinity())
-      return grid;
-  }
+  const std::pair<int, int> ways[] = {{corner[0], corner[1]}, {corner[2], corner[3]}};
+  std::vector<double> costs;
+  grid.graph = orvan::reference::FirstWithWays(
+      size, diagonal, (static_cast<uint64_t>(variant) + 1) * 1000003 + static_cast<uint64_t>(size), corner, ways, costs);
+  grid.start = corner[0];
+  grid.end = corner[1];
+  grid.cost = costs[0];
+  otherCost = costs[1];
+  return grid;
 }
 
 // variant < 0: the reference platform; else a member of the family of that size.
@@ -209,36 +206,33 @@ int64_t HeapSearchOnce(Platform& p, std::vector<HeapEntry>& storage) {
   const int degree = p.graph.Degree();
   const auto& links = p.graph.Links();
   int64_t expanded = 0;
-  {
-    std::fill(p.heapG.begin(), p.heapG.end(), std::numeric_limits<float>::infinity());
-    std::fill(p.heapClosed.begin(), p.heapClosed.end(), 0);
-    storage.clear();
-    HeapOpenList open(std::greater<Entry>(), std::move(storage));
-    expanded = 0;
-    p.heapG[static_cast<size_t>(p.start)] = 0;
-    open.push({Vec3::Distance(p.pos[static_cast<size_t>(p.start)], goal), p.start});
-    while (!open.empty()) {
-      const int u = open.top().second;
-      open.pop();
-      if (p.heapClosed[static_cast<size_t>(u)]) continue;
-      p.heapClosed[static_cast<size_t>(u)] = 1;
-      ++expanded;
-      if (u == p.end) break;
-      const float gu = p.heapG[static_cast<size_t>(u)];
-      for (int k = 0; k < degree; ++k) {
-        const NodeGraph::Link& l = links[static_cast<size_t>(u) * degree + k];
-        if (l.id < 0) break;
-        const float g = gu + l.cost;
-        if (g < p.heapG[static_cast<size_t>(l.id)]) {
-          p.heapG[static_cast<size_t>(l.id)] = g;
-          open.push({g + Vec3::Distance(p.pos[static_cast<size_t>(l.id)], goal), l.id});
-        }
+  std::fill(p.heapG.begin(), p.heapG.end(), std::numeric_limits<float>::infinity());
+  std::fill(p.heapClosed.begin(), p.heapClosed.end(), 0);
+  storage.clear();
+  HeapOpenList open(std::greater<Entry>(), std::move(storage));
+  p.heapG[static_cast<size_t>(p.start)] = 0;
+  open.push({Vec3::Distance(p.pos[static_cast<size_t>(p.start)], goal), p.start});
+  while (!open.empty()) {
+    const int u = open.top().second;
+    open.pop();
+    if (p.heapClosed[static_cast<size_t>(u)]) continue;
+    p.heapClosed[static_cast<size_t>(u)] = 1;
+    ++expanded;
+    if (u == p.end) break;
+    const float gu = p.heapG[static_cast<size_t>(u)];
+    for (int k = 0; k < degree; ++k) {
+      const NodeGraph::Link& l = links[static_cast<size_t>(u) * degree + k];
+      if (l.id < 0) break;
+      const float g = gu + l.cost;
+      if (g < p.heapG[static_cast<size_t>(l.id)]) {
+        p.heapG[static_cast<size_t>(l.id)] = g;
+        open.push({g + Vec3::Distance(p.pos[static_cast<size_t>(l.id)], goal), l.id});
       }
     }
-    benchmark::DoNotOptimize(p.heapG.data());
-    benchmark::ClobberMemory();
-    storage = std::move(open.Storage());
   }
+  benchmark::DoNotOptimize(p.heapG.data());
+  benchmark::ClobberMemory();
+  storage = std::move(open.Storage());
   return expanded;
 }
 
@@ -258,20 +252,18 @@ int64_t BoostSearchOnce(Platform& p) {
   const BGraph& g = *p.bgraph;
   auto index = boost::get(boost::vertex_index, g);
   int64_t examined = 0;
-  {
-    try {
-      boost::astar_search(
-          g, static_cast<BVertex>(p.start), Heuristic(&p.pos, p.pos[p.end]),
-          boost::weight_map(boost::get(&EdgeW::w, g))
-              .predecessor_map(boost::make_iterator_property_map(p.pred.begin(), index))
-              .distance_map(boost::make_iterator_property_map(p.dist.begin(), index))
-              .rank_map(boost::make_iterator_property_map(p.rank.begin(), index))
-              .color_map(boost::make_iterator_property_map(p.color.begin(), index))
-              .visitor(GoalVisitor(static_cast<BVertex>(p.end), &examined)));
-    } catch (const FoundGoal&) {
-    }
-    benchmark::DoNotOptimize(p.pred.data());
+  try {
+    boost::astar_search(
+        g, static_cast<BVertex>(p.start), Heuristic(&p.pos, p.pos[p.end]),
+        boost::weight_map(boost::get(&EdgeW::w, g))
+            .predecessor_map(boost::make_iterator_property_map(p.pred.begin(), index))
+            .distance_map(boost::make_iterator_property_map(p.dist.begin(), index))
+            .rank_map(boost::make_iterator_property_map(p.rank.begin(), index))
+            .color_map(boost::make_iterator_property_map(p.color.begin(), index))
+            .visitor(GoalVisitor(static_cast<BVertex>(p.end), &examined)));
+  } catch (const FoundGoal&) {
   }
+  benchmark::DoNotOptimize(p.pred.data());
   return examined;
 }
 

@@ -10,6 +10,8 @@
 #include <limits>
 #include <queue>
 #include <random>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "paths/node_graph.h"
@@ -56,17 +58,34 @@ struct Grid {
   double cost = 0;  // ShortestCost from start to end
 };
 
+// The first platform of `size` cells a side made from the seeds base + 7919 k (k = 1, 2, ...)
+// that, with the cells `keep` free, has a way through between each pair of `ways`; `costs` gets
+// each pair's ShortestCost.
+inline NodeGraph FirstWithWays(int size, bool diagonal, uint64_t base, std::span<const int> keep,
+                               std::span<const std::pair<int, int>> ways, std::vector<double>& costs) {
+  for (uint64_t seed = 1;; ++seed) {
+    std::vector<uint8_t> walk = Obstacles(size, size, 0.2f, seed * 7919 + base);
+    for (int c : keep) walk[static_cast<size_t>(c)] = 1;
+    NodeGraph graph = NodeGraph::BuildFlat(size, size, plat::Vec3(0, 0, 0), 1.0f, walk, diagonal);
+    costs.clear();
+    for (auto [from, to] : ways) {
+      costs.push_back(ShortestCost(graph, from, to));
+      if (costs.back() == std::numeric_limits<double>::infinity()) break;
+    }
+    if (costs.size() == ways.size() && costs.back() < std::numeric_limits<double>::infinity()) return graph;
+  }
+}
+
 inline Grid MakeGrid(int size, bool diagonal, bool corners) {
   Grid grid;
-  for (uint64_t seed = 1;; ++seed) {
-    std::vector<uint8_t> walk = Obstacles(size, size, 0.2f, seed * 7919 + static_cast<uint64_t>(size));
-    grid.start = corners ? 0 : (size / 2) * size;
-    grid.end = corners ? size * size - 1 : (size / 2) * size + size - 1;
-    walk[static_cast<size_t>(grid.start)] = walk[static_cast<size_t>(grid.end)] = 1;
-    grid.graph = NodeGraph::BuildFlat(size, size, plat::Vec3(0, 0, 0), 1.0f, walk, diagonal);
-    grid.cost = ShortestCost(grid.graph, grid.start, grid.end);
-    if (grid.cost < std::numeric_limits<double>::infinity()) return grid;
-  }
+  grid.start = corners ? 0 : (size / 2) * size;
+  grid.end = corners ? size * size - 1 : (size / 2) * size + size - 1;
+  const int keep[] = {grid.start, grid.end};
+  const std::pair<int, int> way[] = {{grid.start, grid.end}};
+  std::vector<double> costs;
+  grid.graph = FirstWithWays(size, diagonal, static_cast<uint64_t>(size), keep, way, costs);
+  grid.cost = costs[0];
+  return grid;
 }
 
 }  // namespace orvan::reference
