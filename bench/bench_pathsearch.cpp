@@ -4,17 +4,20 @@
 // and heuristic, and Boost Graph's astar_search. The same three also run over a family of such
 // platforms, corner to corner, a different search each time. Also the block check a build
 // manager runs for one cell. At the end a table gives time per search, nodes expanded and the
-// speed ratios.
+// speed ratios. With --count it runs a given number of one kind of search and nothing else (see
+// CountRuns), for counting instructions.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
 #include <queue>
 #include <random>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -500,9 +503,45 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::tuple<int, int, int, std::string>, bool> medianShown_;
 };
 
+// `--count KIND SIZE CONN N`: N searches of one kind (search, heap or boost) corner to corner on
+// the reference platform of that size and connectivity (4 or 8), and nothing else, so that an
+// instruction counter run over it with two values of N gives the cost of one search
+// (scripts/search_instructions.sh). Prints the nodes expanded per search.
+int CountRuns(int argc, char** argv) {
+  const std::string kind = argc > 2 ? argv[2] : "";
+  const int size = argc > 3 ? std::atoi(argv[3]) : 0, conn = argc > 4 ? std::atoi(argv[4]) : 0;
+  const long n = argc > 5 ? std::atol(argv[5]) : -1;
+  const bool known = kind == "search" || kind == "heap" || kind == "boost";
+  if (argc != 6 || !known || size < 2 || size > 4096 || (conn != 4 && conn != 8) || n < 0) {
+    fmt::print(stderr, "usage: bench_pathsearch --count search|heap|boost SIZE 4|8 N (SIZE from 2 to 4096, N 0 or more)\n");
+    return 2;
+  }
+#ifndef ORVAN_HAVE_BOOST
+  if (kind == "boost") {
+    fmt::print(stderr, "bench_pathsearch: this build has no Boost Graph\n");
+    return 2;
+  }
+#endif
+  Platform& p = GetPlatform(size, conn == 8, true);
+  PathSearch search;
+  std::vector<HeapEntry> storage;
+  storage.reserve(p.pos.size());
+  int64_t expanded = 0;
+  for (long i = 0; i < n; ++i) {
+    if (kind == "search") expanded = SearchOnce(search, p);
+    else if (kind == "heap") expanded = HeapSearchOnce(p, storage);
+#ifdef ORVAN_HAVE_BOOST
+    else expanded = BoostSearchOnce(p);
+#endif
+  }
+  fmt::print("{} expanded\n", expanded);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--count") return CountRuns(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
