@@ -8,6 +8,7 @@
 #include "core/orvan.h"
 #include "core/resource_manager.h"
 #include "progression/perk_manager.h"
+#include "ui/portrait_layout.h"
 #include "ui/ui_main_control.h"
 #include "waves/spawn_manager.h"
 
@@ -87,12 +88,17 @@ void UIHUD::OnResourceChanged() {
 void UIHUD::OnNewWave(int waveID) {
   int total = SpawnManager::GetTotalWaveCount();
   txtWave->text = total >= 1 ? fmt::format("{}/{}", waveID, total) : fmt::format("{}", waveID);
-  butSpawnObj.SetLocalPosition({0, 99999, 0});
+  PlaceSpawnButton({0, 99999, 0});
   if (waveID > 0 && butSpawn.label) butSpawn.label->text = "Next Wave";
 }
 
+void UIHUD::PlaceSpawnButton(Vec3 p) {
+  if (auto* portrait = butSpawnObj.GetComponent<PortraitLayout>()) portrait->SetWidePosition(p);
+  else butSpawnObj.SetLocalPosition(p);
+}
+
 void UIHUD::OnEnableSpawn() {
-  butSpawnObj.SetLocalPosition(butSpawnDefaultPos);
+  PlaceSpawnButton(butSpawnDefaultPos);
   butSpawnObj.SetActive(true);
 }
 
@@ -103,7 +109,7 @@ void UIHUD::OnFastForward(bool flag) {
 
 void UIHUD::OnSpawnButton() {
   SpawnManager::Spawn();
-  butSpawnObj.SetLocalPosition({0, 99999, 0});
+  PlaceSpawnButton({0, 99999, 0});
   if (butSpawn.label) butSpawn.label->text = "Next Wave";
 }
 

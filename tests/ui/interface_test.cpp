@@ -580,6 +580,22 @@ TEST_F(InterfaceTest, PhoneAndDesktopLayoutsReadAndStandApart) {
   });
 }
 
+// The spawn button is put away while a wave is being sent and comes back when the next may be
+// called; turning the phone must not undo either.
+TEST_F(InterfaceTest, TurningThePhoneKeepsTheSpawnButtonAsTheWaveLeftIt) {
+  Screen::SetSize(360, 640);
+  Open("Orvan_Demo_Maze");
+  ASSERT_TRUE(Visible("ButSpawn"));
+  Click("ButSpawn");
+  ASSERT_FALSE(Visible("ButSpawn"));
+  Screen::SetSize(1280, 720);
+  Step(3);
+  EXPECT_FALSE(Visible("ButSpawn")) << "turned wide, the spawn button came back mid-wave";
+  Screen::SetSize(360, 640);
+  Step(3);
+  EXPECT_FALSE(Visible("ButSpawn")) << "turned upright again, the spawn button came back mid-wave";
+}
+
 TEST_F(InterfaceTest, TakeATowerOverAndLeaveAgain) {
   Open("Orvan_Demo_Maze");
   ClickWorld({-25.5f, 0, 3}, 20);
