@@ -51,8 +51,7 @@ SceneObject LevelInterface::Dress() {
       continue;
     }
     SceneObject panel = Instantiate(t, Vec3{}, Quat::Identity(), canvas);
-    if (auto* pl = panel.GetComponent<PortraitLayout>()) pl->SetWidePosition(t.localPosition());
-    else panel.SetLocalPosition(t.localPosition());
+    PortraitLayout::Place(panel, t.localPosition());
   }
   return canvas;
 }

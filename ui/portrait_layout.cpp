@@ -113,6 +113,11 @@ void PortraitLayout::SetWidePosition(Vec3 p) {
   if (!portrait_ || position.empty()) gameObject().SetLocalPosition(p);
 }
 
+void PortraitLayout::Place(SceneObject o, Vec3 p) {
+  if (auto* layout = o.GetComponent<PortraitLayout>()) layout->SetWidePosition(p);
+  else o.SetLocalPosition(p);
+}
+
 void PortraitLayout::Update() {
   // A phone turned over: the element takes the values of the new orientation.
   const bool now = IsPortrait();

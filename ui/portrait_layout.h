@@ -34,6 +34,9 @@ class PortraitLayout : public Component {
   // The element's own (wide) local position, set by code that places the element: kept while
   // the screen is upright unless the portrait values give a position of their own.
   void SetWidePosition(Vec3 p);
+  // Puts an element at its own (wide) local position `p` (far off to hide it): through its
+  // portrait layout when it has one, so that turning the screen keeps it there.
+  static void Place(SceneObject o, Vec3 p);
   void Update() override;
 
  private:

@@ -88,17 +88,12 @@ void UIHUD::OnResourceChanged() {
 void UIHUD::OnNewWave(int waveID) {
   int total = SpawnManager::GetTotalWaveCount();
   txtWave->text = total >= 1 ? fmt::format("{}/{}", waveID, total) : fmt::format("{}", waveID);
-  PlaceSpawnButton({0, 99999, 0});
+  PortraitLayout::Place(butSpawnObj, {0, 99999, 0});
   if (waveID > 0 && butSpawn.label) butSpawn.label->text = "Next Wave";
 }
 
-void UIHUD::PlaceSpawnButton(Vec3 p) {
-  if (auto* portrait = butSpawnObj.GetComponent<PortraitLayout>()) portrait->SetWidePosition(p);
-  else butSpawnObj.SetLocalPosition(p);
-}
-
 void UIHUD::OnEnableSpawn() {
-  PlaceSpawnButton(butSpawnDefaultPos);
+  PortraitLayout::Place(butSpawnObj, butSpawnDefaultPos);
   butSpawnObj.SetActive(true);
 }
 
@@ -109,7 +104,7 @@ void UIHUD::OnFastForward(bool flag) {
 
 void UIHUD::OnSpawnButton() {
   SpawnManager::Spawn();
-  PlaceSpawnButton({0, 99999, 0});
+  PortraitLayout::Place(butSpawnObj, {0, 99999, 0});
   if (butSpawn.label) butSpawn.label->text = "Next Wave";
 }
 

@@ -34,9 +34,6 @@ class UIHUD : public Component {
   void OnResourceChanged();
   void OnNewWave(int waveID);
   void OnEnableSpawn();
-  // Puts the spawn button in place, or far off to hide it, so that turning the phone keeps it
-  // there (the button's portrait layout holds its place for the other orientation).
-  void PlaceSpawnButton(Vec3 p);
   void OnFastForward(bool flag);
   void OnSpawnButton();
   void OnFFButton();
